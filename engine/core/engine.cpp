@@ -1,0 +1,558 @@
+#include "engine/core/engine.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kes {
+
+namespace {
+Engine* gCurrent = nullptr;
+// Times are float sums; this keeps "due at 0.3 s" from missing by a rounding.
+constexpr double kTimeEpsilon = 1e-5;
+}
+
+namespace detail {
+std::string demangle(const char* mangled) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string s = (status == 0 && d) ? d : mangled;
+    std::free(d);
+    auto colon = s.rfind("::");
+    return colon == std::string::npos ? s : s.substr(colon + 2);
+}
+}  // namespace detail
+
+Scene::~Scene() = default;
+
+Engine::Engine() {
+    persistent_ = std::make_unique<Scene>(*this, -1, "DontDestroyOnLoad");
+    active_ = std::make_unique<Scene>(*this, 0, "Empty");
+    gCurrent = this;
+}
+
+Engine::~Engine() {
+    // Tear down every object while the engine's services still exist.
+    for (auto& o : objects_)
+        if (!o->destroyPending_) destroy(o.get());
+    processRemovals();
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    active_.reset();
+    persistent_.reset();
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+Engine& Engine::current() {
+    if (!gCurrent) {
+        std::fprintf(stderr, "kestrava: no engine is running\n");
+        std::abort();
+    }
+    return *gCurrent;
+}
+bool Engine::exists() { return gCurrent != nullptr; }
+
+SettingsStore& Engine::store() {
+    if (!store_) {
+        log_.error("settings store used before one was opened");
+        std::abort();
+    }
+    return *store_;
+}
+
+void Engine::removeSystem(EngineSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+
+// --- objects and lifecycle
+
+GameObject& Engine::createObject(std::string name, GameObject* parent) {
+    Scene& scene = parent ? parent->scene() : *active_;
+    objects_.push_back(std::make_unique<GameObject>(*this, scene, std::move(name)));
+    GameObject& o = *objects_.back();
+    if (parent) o.setParent(parent, false);
+    return o;
+}
+
+void Engine::onAttached(Component& c) {
+    const HookTable& h = c.hooks();
+    if (h.update) updateList_.push_back(&c);
+    if (h.fixedUpdate) fixedList_.push_back(&c);
+    if (h.lateUpdate) lateList_.push_back(&c);
+    if (building_ > 0)
+        awakeQueue_.push_back(&c);
+    else if (c.object_->activeInHierarchy())
+        awakeNow(c);
+}
+
+void Engine::awakeNow(Component& c) {
+    if (c.awoken_ || c.destroyed_) return;
+    c.awoken_ = true;
+    if (c.hooks().awake) c.hooks().awake(&c);
+    sendLive(c);
+}
+
+void Engine::sendLive(Component& c) {
+    if (!c.awoken_) return;
+    bool live = c.enabled_ && !c.destroyed_ && c.object_->activeInHierarchy();
+    if (live == c.wasLive_) return;
+    c.wasLive_ = live;
+    if (live) {
+        if (!c.started_ && !c.startQueued_) {
+            c.startQueued_ = true;
+            startQueue_.push_back(&c);
+        }
+        if (c.hooks().onEnable) c.hooks().onEnable(&c);
+    } else if (c.hooks().onDisable) {
+        c.hooks().onDisable(&c);
+    }
+}
+
+void Engine::refreshLive(GameObject& root) {
+    std::vector<GameObject*> subtree;
+    root.collectSubtree(subtree);
+    for (GameObject* o : subtree) {
+        // Copy: an enable hook may add components to its own object.
+        std::vector<Component*> comps;
+        for (auto& c : o->components_) comps.push_back(c.get());
+        for (Component* c : comps) {
+            if (c->destroyed_) continue;
+            if (!c->awoken_) {
+                if (building_ == 0 && o->activeInHierarchy()) awakeNow(*c);
+            } else {
+                sendLive(*c);
+            }
+        }
+    }
+}
+
+void Engine::setActiveInternal(GameObject& o, bool on) {
+    o.activeSelf_ = on;
+    if (o.parent_ && !o.parent_->activeInHierarchy()) return;
+    refreshLive(o);
+}
+
+void Engine::setEnabledInternal(Component& c, bool on) {
+    if (c.enabled_ == on) return;
+    c.enabled_ = on;
+    sendLive(c);
+}
+
+void Engine::endBuild() {
+    if (building_ == 0 || --building_ > 0) return;
+    auto queue = std::move(awakeQueue_);
+    awakeQueue_.clear();
+    for (Component* c : queue)
+        if (!c->destroyed_ && c->object_->activeInHierarchy()) awakeNow(*c);
+}
+
+void Engine::destroy(GameObject* obj, float delay) {
+    if (!obj || obj->destroyPending_) return;
+    if (delay > 0) {
+        delayedDestroys_.push_back({Ref<GameObject>(obj), time_.time + delay});
+        return;
+    }
+    std::vector<GameObject*> subtree;
+    obj->collectSubtree(subtree);
+    for (GameObject* o : subtree) o->destroyPending_ = true;
+    destroyQueue_.push_back(obj);
+}
+
+void Engine::destroy(Component* c) {
+    if (!c || c->destroyed_) return;
+    componentDestroyQueue_.push_back(c);
+}
+
+void Engine::dontDestroyOnLoad(GameObject& obj) {
+    GameObject* root = &obj;
+    while (root->parent_) root = root->parent_;
+    std::vector<GameObject*> subtree;
+    root->collectSubtree(subtree);
+    for (GameObject* o : subtree) {
+        o->survivesLoads_ = true;
+        o->scene_ = persistent_.get();
+    }
+}
+
+GameObject* Engine::find(std::string_view name, bool includeInactive) const {
+    for (auto& o : objects_)
+        if (!o->destroyPending_ && o->name == name && (includeInactive || o->activeInHierarchy())) return o.get();
+    return nullptr;
+}
+
+GameObject* Engine::findWithTag(std::string_view tag) const {
+    for (auto& o : objects_)
+        if (!o->destroyPending_ && o->tag == tag && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (!o->destroyPending_ && o->tag == tag && o->activeInHierarchy()) out.push_back(o.get());
+    return out;
+}
+
+std::vector<GameObject*> Engine::allObjects() const {
+    std::vector<GameObject*> out;
+    out.reserve(objects_.size());
+    for (auto& o : objects_)
+        if (!o->destroyPending_) out.push_back(o.get());
+    return out;
+}
+
+std::vector<GameObject*> Engine::hierarchyOrder() const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (!o->parent_ && !o->destroyPending_) o->collectSubtree(out);
+    std::erase_if(out, [](GameObject* o) { return o->destroyPending_; });
+    return out;
+}
+
+void Engine::destroyNow(GameObject& root) {
+    std::vector<GameObject*> subtree;
+    root.collectSubtree(subtree);
+    // Children first, as their parents still exist while they go.
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+        GameObject* o = *it;
+        o->destroyPending_ = true;
+        for (auto& c : o->components_) {
+            if (c->destroyed_) continue;
+            if (c->wasLive_) {
+                c->wasLive_ = false;
+                if (c->hooks().onDisable) c->hooks().onDisable(c.get());
+            }
+            c->destroyed_ = true;
+            if (c->awoken_ && c->hooks().onDestroy) c->hooks().onDestroy(c.get());
+        }
+    }
+    listsDirty_ = true;
+}
+
+void Engine::processRemovals() {
+    // Hooks run here may destroy more; keep going until nothing is queued.
+    while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+        auto comps = std::move(componentDestroyQueue_);
+        componentDestroyQueue_.clear();
+        for (Component* c : comps) {
+            if (c->destroyed_) continue;
+            if (c->wasLive_) {
+                c->wasLive_ = false;
+                if (c->hooks().onDisable) c->hooks().onDisable(c);
+            }
+            c->destroyed_ = true;
+            if (c->awoken_ && c->hooks().onDestroy) c->hooks().onDestroy(c);
+            listsDirty_ = true;
+        }
+        auto objs = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (GameObject* o : objs) destroyNow(*o);
+    }
+    if (!listsDirty_) return;
+    compactLists();
+    for (auto& r : routines_)
+        if (Component* c = r.owner.get(); r.handle && (!c || c->destroyed_)) {
+            r.handle.destroy();
+            r.handle = {};
+        }
+    std::erase_if(routines_, [](const RoutineEntry& r) { return !r.handle; });
+    // Free in two passes: detach from surviving parents, then release.
+    for (auto& o : objects_) {
+        if (!o->destroyPending_) {
+            std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+            continue;
+        }
+        if (o->parent_ && !o->parent_->destroyPending_) {
+            auto& sib = o->parent_->children_;
+            sib.erase(std::remove(sib.begin(), sib.end(), o.get()), sib.end());
+        }
+    }
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; });
+    listsDirty_ = false;
+}
+
+void Engine::compactLists() {
+    auto dead = [](Component* c) { return c->destroyed_; };
+    std::erase_if(updateList_, dead);
+    std::erase_if(fixedList_, dead);
+    std::erase_if(lateList_, dead);
+    std::erase_if(startQueue_, dead);
+    std::erase_if(awakeQueue_, dead);
+}
+
+// --- templates
+
+void Engine::registerTemplate(const std::string& name, TemplateBuilder builder) { templates_[name] = std::move(builder); }
+bool Engine::hasTemplate(std::string_view name) const { return templates_.find(name) != templates_.end(); }
+
+GameObject* Engine::instantiate(const TemplateRef& t, Vec3 position, Quat rotation) {
+    auto it = templates_.find(t.name);
+    if (it == templates_.end()) {
+        log_.warning("no object template named \"" + t.name + "\"");
+        return nullptr;
+    }
+    beginBuild();
+    GameObject& root = it->second(*this);
+    root.transform().setPosition(position);
+    root.transform().setRotation(rotation);
+    endBuild();
+    return &root;
+}
+
+// --- scenes
+
+void Engine::addScene(std::string name, SceneBuilder builder) { sceneList_.emplace_back(std::move(name), std::move(builder)); }
+
+void Engine::loadScene(int number) {
+    if (number < 0 || number >= int(sceneList_.size())) {
+        log_.warning("no scene number " + std::to_string(number));
+        return;
+    }
+    pendingScene_ = number;
+    if (!inFrame_) flush();
+}
+
+void Engine::loadScene(std::string_view name) {
+    for (size_t i = 0; i < sceneList_.size(); ++i)
+        if (sceneList_[i].first == name) return loadScene(int(i));
+    log_.warning("no scene named \"" + std::string(name) + "\"");
+}
+
+void Engine::performSceneLoad(int number) {
+    for (auto& o : objects_)
+        if (!o->survivesLoads_ && !o->parent_) destroy(o.get());
+    processRemovals();
+    std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.target; });
+    std::erase_if(invokes_, [](const Invoke& i) { return !i.target; });
+    for (auto& r : routines_)
+        if (!r.owner && r.handle) {
+            r.handle.destroy();
+            r.handle = {};
+        }
+    std::erase_if(routines_, [](const RoutineEntry& r) { return !r.handle; });
+    active_ = std::make_unique<Scene>(*this, number, sceneList_[number].first);
+    log_.info("scene " + std::to_string(number) + " \"" + active_->name() + "\" loaded");
+    beginBuild();
+    sceneList_[number].second(*this);
+    endBuild();
+}
+
+void Engine::flush() {
+    processRemovals();
+    while (pendingScene_ >= 0) {
+        int n = pendingScene_;
+        pendingScene_ = -1;
+        performSceneLoad(n);
+    }
+}
+
+// --- scheduling
+
+void Engine::scheduleInvoke(Component& c, std::string_view op, float delay) {
+    if (!c.hooks().info || c.hooks().info->ops.find(op) == c.hooks().info->ops.end()) {
+        log_.warning(std::string("Trying to invoke method ") + c.className() + "." + std::string(op) +
+                     " couldn't be called.");
+        return;
+    }
+    invokes_.push_back({Ref<Component>(&c), std::string(op), time_.time + std::max(0.0f, delay), ++invokeOrder_});
+}
+
+void Engine::cancelInvoke(Component& c, std::string_view op) {
+    std::erase_if(invokes_, [&](const Invoke& i) { return i.target.get() == &c && (op.empty() || i.op == op); });
+}
+
+bool Engine::isInvoking(const Component& c, std::string_view op) const {
+    return std::any_of(invokes_.begin(), invokes_.end(),
+                       [&](const Invoke& i) { return i.target.get() == &c && (op.empty() || i.op == op); });
+}
+
+bool Engine::callOperation(Component& c, std::string_view op) {
+    const ClassInfo* info = c.hooks().info;
+    auto it = info ? info->ops.find(op) : decltype(info->ops.end()){};
+    if (!info || it == info->ops.end()) {
+        log_.warning(std::string("no operation ") + c.className() + "." + std::string(op));
+        return false;
+    }
+    std::string err = it->second(c, {});
+    if (!err.empty()) {
+        log_.warning(std::string(c.className()) + "." + std::string(op) + " " + err);
+        return false;
+    }
+    return true;
+}
+
+void Engine::runInvokes() {
+    std::vector<Invoke> due;
+    for (auto& i : invokes_)
+        if (i.due <= time_.time + kTimeEpsilon) due.push_back(i);
+    if (due.empty()) return;
+    std::erase_if(invokes_, [&](const Invoke& i) { return i.due <= time_.time + kTimeEpsilon; });
+    std::sort(due.begin(), due.end(),
+              [](const Invoke& a, const Invoke& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    for (auto& i : due)
+        if (Component* c = i.target.get(); c && !c->destroyed_) callOperation(*c, i.op);
+}
+
+void Engine::startRoutine(Component& c, Routine r) {
+    auto h = r.release();
+    if (!h) return;
+    RoutineEntry e{Ref<Component>(&c), h, {}, 0, time_.frameCount};
+    h.resume();
+    if (h.done()) {
+        h.destroy();
+        return;
+    }
+    e.wait = h.promise().wait;
+    e.resumeAt = e.wait.kind == WaitKind::UnscaledSeconds ? time_.unscaledTime + e.wait.seconds
+                                                          : time_.time + e.wait.seconds;
+    routines_.push_back(e);
+}
+
+void Engine::stopRoutines(Component& c) {
+    for (auto& r : routines_)
+        if (r.owner.get() == &c && r.handle) {
+            r.handle.destroy();
+            r.handle = {};
+        }
+}
+
+bool Engine::stepRoutine(RoutineEntry& e) {
+    switch (e.wait.kind) {
+        case WaitKind::Frame:
+            if (e.frameStarted >= time_.frameCount) return false;
+            break;
+        case WaitKind::ScaledSeconds:
+            if (time_.time + kTimeEpsilon < e.resumeAt) return false;
+            break;
+        case WaitKind::UnscaledSeconds:
+            if (time_.unscaledTime + kTimeEpsilon < e.resumeAt) return false;
+            break;
+    }
+    return true;
+}
+
+void Engine::runRoutines() {
+    size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (!routines_[i].handle) continue;
+        Component* owner = routines_[i].owner.get();
+        if (!owner || owner->destroyed_) {
+            routines_[i].handle.destroy();
+            routines_[i].handle = {};
+            continue;
+        }
+        if (!stepRoutine(routines_[i])) continue;
+        auto h = routines_[i].handle;
+        h.resume();  // may start routines: index i stays valid, references do not
+        if (h.done()) {
+            h.destroy();
+            routines_[i].handle = {};
+            continue;
+        }
+        auto& e = routines_[i];
+        e.wait = h.promise().wait;
+        e.frameStarted = time_.frameCount;
+        e.resumeAt = e.wait.kind == WaitKind::UnscaledSeconds ? time_.unscaledTime + e.wait.seconds
+                                                              : time_.time + e.wait.seconds;
+    }
+    std::erase_if(routines_, [](const RoutineEntry& r) { return !r.handle; });
+}
+
+// --- frame
+
+void Engine::runStarts() {
+    while (!startQueue_.empty()) {
+        auto queue = std::move(startQueue_);
+        startQueue_.clear();
+        for (Component* c : queue) {
+            c->startQueued_ = false;
+            if (c->destroyed_ || c->started_) continue;
+            if (!c->isActiveAndEnabled()) continue;  // queued again when it goes live
+            c->started_ = true;
+            if (c->hooks().start) c->hooks().start(c);
+        }
+    }
+}
+
+void Engine::tickList(std::vector<Component*>& list, void (*HookTable::*hook)(Component*)) {
+    size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (c->destroyed_ || !c->started_ || !c->wasLive_ || c->object_->destroyPending_) continue;
+        (c->hooks().*hook)(c);
+    }
+}
+
+void Engine::frame(float unscaledDt) {
+    inFrame_ = true;
+    float dt = std::clamp(std::isfinite(unscaledDt) ? unscaledDt : 0.0f, 0.0f, time_.maximumDeltaTime);
+    time_.unscaledDeltaTime = dt;
+    time_.unscaledTime += dt;
+    time_.deltaTime = dt * time_.timeScale;
+    time_.smoothDeltaTime = time_.frameCount == 0 ? time_.deltaTime
+                                                  : time_.smoothDeltaTime * 0.8f + time_.deltaTime * 0.2f;
+    ++time_.frameCount;
+    double frameStartTime = time_.time;
+
+    for (auto* s : systems_) s->beginFrame();
+
+    // Physics ticks: the accumulator holds scaled time not yet simulated.
+    scaledAccumulator_ += time_.deltaTime;
+    float step = time_.fixedDeltaTime;
+    float frameDelta = time_.deltaTime;
+    while (step > 0 && scaledAccumulator_ + 1e-7 >= step) {
+        scaledAccumulator_ -= step;
+        time_.inFixedStep = true;
+        time_.deltaTime = step;
+        time_.time = time_.fixedTime;  // scaled clock reads the physics clock inside ticks
+        runStarts();
+        tickList(fixedList_, &HookTable::fixedUpdate);
+        for (auto* m : persistent_->modules()) m->fixedStep(step);
+        for (auto* m : active_->modules()) m->fixedStep(step);
+        time_.fixedTime += step;
+        time_.inFixedStep = false;
+    }
+    time_.deltaTime = frameDelta;
+    time_.time = frameStartTime + frameDelta;
+    if (step > 0) time_.fixedAlpha = float(std::clamp(scaledAccumulator_ / step, 0.0, 1.0));
+    for (auto* m : persistent_->modules()) m->afterPhysics();
+    for (auto* m : active_->modules()) m->afterPhysics();
+
+    runStarts();
+    tickList(updateList_, &HookTable::update);
+    tickList(lateList_, &HookTable::lateUpdate);
+
+    runInvokes();
+    runRoutines();
+
+    for (auto& d : delayedDestroys_)
+        if (d.due <= time_.time + kTimeEpsilon)
+            if (GameObject* o = d.target.get()) {
+                d.target.reset();
+                destroy(o);
+            }
+    std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.target; });
+    flush();
+
+    for (auto* s : systems_) s->endFrame();
+    inFrame_ = false;
+}
+
+// --- application
+
+void Engine::openUrl(const std::string& url) {
+    log_.info("open URL: " + url);
+    if (urlOpener) urlOpener(url);
+}
+
+void Engine::setScreenNeverSleeps(bool on) {
+    neverSleep_ = on;
+    if (screenSaverControl) screenSaverControl(on);
+}
+
+void Engine::share(const std::string& title, const std::string& text) {
+    log_.info("share: " + title + " - " + text);
+    if (clipboardWriter) clipboardWriter(title + "\n" + text);
+}
+
+}  // namespace kes

@@ -1,0 +1,279 @@
+// The engine: object store, scenes, the frame loop, delayed calls, timed
+// routines and the services a component reaches through kes::engine().
+//
+// One frame, in order:
+//   systems' beginFrame (input)
+//   physics ticks at the fixed step (none, one or several): fixedUpdate hooks,
+//       then each scene module's fixedStep (the physics step and its callbacks)
+//   start hooks, update hooks, lateUpdate hooks
+//   delayed calls, timed routines
+//   queued removals, then a requested scene load
+//   systems' endFrame (drawing, audio, committing the settings store)
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/core/time.h"
+
+namespace kes {
+
+class SettingsStore;
+
+/// Per-scene extension (the 2D physics world, for example).
+class SceneModule {
+public:
+    virtual ~SceneModule() = default;
+    /// One physics step of `dt` seconds, after the fixedUpdate hooks.
+    virtual void fixedStep(float dt) { (void)dt; }
+    /// Once per frame after the physics ticks, with Time::fixedAlpha set.
+    virtual void afterPhysics() {}
+};
+
+class Scene {
+public:
+    Scene(Engine& engine, int number, std::string name) : engine_(engine), number_(number), name_(std::move(name)) {}
+    ~Scene();
+    int number() const { return number_; }
+    const std::string& name() const { return name_; }
+    Engine& engine() const { return engine_; }
+
+    /// The scene's module of type M, made on first use.
+    template <class M>
+    M& module() {
+        auto& slot = modules_[std::type_index(typeid(M))];
+        if (!slot) {
+            slot = std::make_unique<M>(*this);
+            moduleOrder_.push_back(slot.get());
+        }
+        return static_cast<M&>(*slot);
+    }
+    template <class M>
+    M* findModule() const {
+        auto it = modules_.find(std::type_index(typeid(M)));
+        return it == modules_.end() ? nullptr : static_cast<M*>(it->second.get());
+    }
+    const std::vector<SceneModule*>& modules() const { return moduleOrder_; }
+
+private:
+    Engine& engine_;
+    int number_;
+    std::string name_;
+    std::map<std::type_index, std::unique_ptr<SceneModule>> modules_;
+    std::vector<SceneModule*> moduleOrder_;
+};
+
+/// Engine-wide service ticked at the frame's edges (input, audio, drawing, store).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void beginFrame() {}
+    virtual void endFrame() {}
+};
+
+/// A named builder of an object tree: what an editor would save as a template.
+using TemplateBuilder = std::function<GameObject&(Engine&)>;
+
+/// Reference to an object template, as a component field holds it.
+struct TemplateRef {
+    std::string name;
+    bool empty() const { return name.empty(); }
+};
+
+using SceneBuilder = std::function<void(Engine&)>;
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine components run in (the one most recently constructed).
+    static Engine& current();
+    static bool exists();
+
+    // --- services
+    Time& time() { return time_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    SettingsStore& store();
+    void setStore(SettingsStore* store) { store_ = store; }
+    bool hasStore() const { return store_ != nullptr; }
+
+    void addSystem(EngineSystem* s) { systems_.push_back(s); }
+    void removeSystem(EngineSystem* s);
+    template <class S>
+    S* system() const {
+        for (auto* s : systems_)
+            if (auto* t = dynamic_cast<S*>(s)) return t;
+        return nullptr;
+    }
+
+    // --- objects
+    /// A new object at the root of the active scene.
+    GameObject& createObject(std::string name, GameObject* parent = nullptr);
+    /// Removes the object (and its subtree) at the end of the frame, or after `delay` scaled seconds.
+    void destroy(GameObject* obj, float delay = 0);
+    void destroy(Component* c);
+    /// Keeps a root object and its subtree alive across scene loads.
+    void dontDestroyOnLoad(GameObject& obj);
+
+    GameObject* find(std::string_view name, bool includeInactive = false) const;
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    template <class T>
+    T* findObjectOfType(bool includeInactive = false) const {
+        for (auto& o : objects_)
+            if (!o->destroyPending_ && (includeInactive || o->activeInHierarchy()))
+                if (auto* t = o->getComponent<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& o : objects_)
+            if (!o->destroyPending_ && (includeInactive || o->activeInHierarchy()))
+                for (auto* t : o->getComponents<T>()) out.push_back(t);
+        return out;
+    }
+    /// Every live object in creation order (roots and children alike).
+    std::vector<GameObject*> allObjects() const;
+    /// Objects in hierarchy order: each root followed by its subtree.
+    std::vector<GameObject*> hierarchyOrder() const;
+
+    // --- templates
+    void registerTemplate(const std::string& name, TemplateBuilder builder);
+    bool hasTemplate(std::string_view name) const;
+    /// Builds the template and places its root; nullptr (with a log line) for an unknown name.
+    GameObject* instantiate(const TemplateRef& t, Vec3 position, Quat rotation = {});
+    GameObject* instantiate(const TemplateRef& t, Vec3 position, float rotationZ) {
+        return instantiate(t, position, Quat::axisAngle({0, 0, 1}, rotationZ));
+    }
+
+    /// While building (scene load, template) creation hooks wait until the
+    /// build completes, so builders can fill in fields first.
+    void beginBuild() { ++building_; }
+    void endBuild();
+
+    // --- scenes
+    void addScene(std::string name, SceneBuilder builder);
+    int sceneCount() const { return int(sceneList_.size()); }
+    /// Loads scene `number` at the end of this frame (or now, outside a frame).
+    void loadScene(int number);
+    void loadScene(std::string_view name);
+    void reloadScene() { loadScene(activeScene().number()); }
+    Scene& activeScene() { return *active_; }
+    Scene& persistentScene() { return *persistent_; }
+
+    // --- frame
+    /// Runs one frame of `unscaledDt` seconds.
+    void frame(float unscaledDt);
+    /// Runs queued removals and a pending scene load now (tests, loaders).
+    void flush();
+
+    // --- scheduling (used through Component)
+    void scheduleInvoke(Component& c, std::string_view op, float delay);
+    void cancelInvoke(Component& c, std::string_view op);
+    bool isInvoking(const Component& c, std::string_view op) const;
+    void startRoutine(Component& c, Routine r);
+    void stopRoutines(Component& c);
+    size_t pendingInvokeCount() const { return invokes_.size(); }
+    size_t routineCount() const { return routines_.size(); }
+    /// Runs a registered operation by name now; false (with a warning) if unknown.
+    bool callOperation(Component& c, std::string_view op);
+
+    // --- application
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    /// Opens a web address; the window build hands it to the desktop, headless only logs it.
+    void openUrl(const std::string& url);
+    void setScreenNeverSleeps(bool on);
+    bool screenNeverSleeps() const { return neverSleep_; }
+    /// Shares a title and text: clipboard and the debug log.
+    void share(const std::string& title, const std::string& text);
+    std::function<void(const std::string&)> urlOpener;
+    std::function<void(const std::string&)> clipboardWriter;
+    std::function<void(bool)> screenSaverControl;
+
+    // internal, from GameObject
+    void onAttached(Component& c);
+    void setActiveInternal(GameObject& o, bool on);
+    void setEnabledInternal(Component& c, bool on);
+    uint64_t nextSerial() { return ++serial_; }
+    bool inBuild() const { return building_ > 0; }
+
+private:
+    struct Invoke {
+        Ref<Component> target;
+        std::string op;
+        double due;
+        uint64_t order;
+    };
+    struct RoutineEntry {
+        Ref<Component> owner;
+        Routine::Handle handle;
+        RoutineWait wait;
+        double resumeAt = 0;
+        uint64_t frameStarted = 0;
+    };
+    struct DelayedDestroy {
+        Ref<GameObject> target;
+        double due;
+    };
+
+    void awakeNow(Component& c);
+    void refreshLive(GameObject& root);
+    void sendLive(Component& c);
+    void runStarts();
+    void tickList(std::vector<Component*>& list, void (*HookTable::*hook)(Component*));
+    void runInvokes();
+    void runRoutines();
+    bool stepRoutine(RoutineEntry& e);
+    void processRemovals();
+    void destroyNow(GameObject& o);
+    void performSceneLoad(int number);
+    void compactLists();
+
+    Time time_;
+    Log log_;
+    Random random_;
+    SettingsStore* store_ = nullptr;
+    std::vector<EngineSystem*> systems_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> updateList_, fixedList_, lateList_, startQueue_, awakeQueue_;
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<Component*> componentDestroyQueue_;
+    std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<Invoke> invokes_;
+    std::vector<RoutineEntry> routines_;
+    uint64_t serial_ = 0, invokeOrder_ = 0;
+    int building_ = 0;
+    bool listsDirty_ = false;
+
+    std::map<std::string, TemplateBuilder, std::less<>> templates_;
+    std::vector<std::pair<std::string, SceneBuilder>> sceneList_;
+    std::unique_ptr<Scene> persistent_, active_;
+    int pendingScene_ = -1;
+    bool inFrame_ = false;
+    bool quitRequested_ = false;
+    bool neverSleep_ = false;
+    double scaledAccumulator_ = 0;
+};
+
+/// Shorthands for the current engine's services.
+inline Engine& engine() { return Engine::current(); }
+inline Time& gameTime() { return Engine::current().time(); }
+inline Log& debugLog() { return Engine::current().log(); }
+inline Random& rng() { return Engine::current().random(); }
+
+}  // namespace kes

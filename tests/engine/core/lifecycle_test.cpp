@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+
+using namespace kes;
+
+namespace {
+
+std::vector<std::string> gEvents;
+
+struct Recorder : Component {
+    explicit Recorder(std::string t = "r") : tag(std::move(t)) {}
+    std::string tag;
+    void awake() { gEvents.push_back(tag + ":awake"); }
+    void onEnable() { gEvents.push_back(tag + ":enable"); }
+    void onDisable() { gEvents.push_back(tag + ":disable"); }
+    void start() { gEvents.push_back(tag + ":start"); }
+    void update() { gEvents.push_back(tag + ":update"); }
+    void fixedUpdate() { gEvents.push_back(tag + ":fixed"); }
+    void lateUpdate() { gEvents.push_back(tag + ":late"); }
+    void onDestroy() { gEvents.push_back(tag + ":destroy"); }
+};
+
+int count(const std::string& e) { return int(std::count(gEvents.begin(), gEvents.end(), e)); }
+int indexOf(const std::string& e) {
+    auto it = std::find(gEvents.begin(), gEvents.end(), e);
+    return it == gEvents.end() ? -1 : int(it - gEvents.begin());
+}
+
+struct Spawner : Component {
+    bool spawned = false;
+    void update() {
+        if (spawned) return;
+        spawned = true;
+        gameObject().addComponent<Recorder>("child");
+    }
+};
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override { gEvents.clear(); }
+    Engine engine;
+};
+
+TEST_F(LifecycleTest, CreationComesBeforeStartAndStartBeforeTicksOnce) {
+    auto& o = engine.createObject("a");
+    o.addComponent<Recorder>();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"r:awake", "r:enable"}));
+    engine.frame(0.02f);
+    engine.frame(0.02f);
+    EXPECT_EQ(count("r:start"), 1);
+    EXPECT_LT(indexOf("r:awake"), indexOf("r:start"));
+    EXPECT_LT(indexOf("r:start"), indexOf("r:fixed"));
+    EXPECT_LT(indexOf("r:fixed"), indexOf("r:update"));
+    EXPECT_LT(indexOf("r:update"), indexOf("r:late"));
+    EXPECT_EQ(count("r:update"), 2);
+}
+
+TEST_F(LifecycleTest, DisabledComponentAndInactiveParentGetNoTicks) {
+    auto& parent = engine.createObject("parent");
+    auto& child = engine.createObject("child", &parent);
+    auto& r = child.addComponent<Recorder>();
+    auto& d = engine.createObject("d").addComponent<Recorder>("d");
+    d.setEnabled(false);
+    parent.setActive(false);
+    EXPECT_EQ(count("r:disable"), 1);
+    engine.frame(0.02f);
+    EXPECT_EQ(count("r:update"), 0);
+    EXPECT_EQ(count("d:update"), 0);
+    EXPECT_EQ(count("d:start"), 0);
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_TRUE(child.activeSelf());
+    parent.setActive(true);
+    engine.frame(0.02f);
+    EXPECT_EQ(count("r:update"), 1);
+    EXPECT_EQ(count("r:enable"), 2);
+    EXPECT_TRUE(r.isActiveAndEnabled());
+}
+
+TEST_F(LifecycleTest, ObjectCreatedInactiveWakesWhenFirstActivated) {
+    auto& o = engine.createObject("late");
+    o.setActive(false);
+    o.addComponent<Recorder>();
+    EXPECT_TRUE(gEvents.empty());
+    o.setActive(true);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"r:awake", "r:enable"}));
+}
+
+TEST_F(LifecycleTest, ComponentAddedDuringTickStartsBeforeItsFirstTick) {
+    engine.createObject("s").addComponent<Spawner>();
+    engine.frame(0.016f);
+    EXPECT_EQ(count("child:awake"), 1);
+    EXPECT_EQ(count("child:update"), 0);
+    engine.frame(0.016f);
+    EXPECT_LT(indexOf("child:start"), indexOf("child:update"));
+    EXPECT_EQ(count("child:start"), 1);
+}
+
+TEST_F(LifecycleTest, BuildDefersCreationHooksUntilFieldsAreSet) {
+    engine.registerTemplate("thing", [](Engine& e) -> GameObject& {
+        auto& o = e.createObject("thing");
+        auto& r = o.addComponent<Recorder>();
+        EXPECT_TRUE(gEvents.empty());
+        r.tag = "built";
+        return o;
+    });
+    GameObject* o = engine.instantiate({"thing"}, {5, 6, 1}, 90.0f);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(gEvents.front(), "built:awake");
+    EXPECT_NEAR(o->transform().position().x, 5, 1e-5);
+    EXPECT_NEAR(o->transform().rotationZ(), 90, 1e-3);
+    EXPECT_EQ(engine.instantiate({"missing"}, {}), nullptr);
+}
+
+TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrame) {
+    auto& o = engine.createObject("gone");
+    engine.createObject("kid", &o).addComponent<Recorder>("kid");
+    Ref<GameObject> ref(&o);
+    engine.destroy(&o);
+    EXPECT_TRUE(ref);  // still there until the safe point
+    engine.frame(0.016f);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(count("kid:destroy"), 1);
+    EXPECT_EQ(count("kid:update"), 0);
+    EXPECT_EQ(engine.find("kid"), nullptr);
+}
+
+TEST_F(LifecycleTest, FindByNameTagAndType) {
+    auto& a = engine.createObject("Main Camera");
+    a.tag = "MainCamera";
+    auto& b = engine.createObject("hidden");
+    b.addComponent<Recorder>();
+    b.setActive(false);
+    EXPECT_EQ(engine.find("Main Camera"), &a);
+    EXPECT_EQ(engine.findWithTag("MainCamera"), &a);
+    EXPECT_EQ(engine.find("hidden"), nullptr);
+    EXPECT_EQ(engine.find("hidden", true), &b);
+    EXPECT_EQ(engine.findObjectOfType<Recorder>(), nullptr);
+    EXPECT_NE(engine.findObjectOfType<Recorder>(true), nullptr);
+}
+
+TEST_F(LifecycleTest, ReparentingKeepsWorldPose) {
+    auto& p = engine.createObject("p");
+    p.transform().setPosition({10, 0, 0});
+    p.transform().setRotationZ(90);
+    p.transform().setLocalScale({2, 2, 1});
+    auto& c = engine.createObject("c");
+    c.transform().setPosition({10, 5, 0});
+    c.setParent(&p);
+    EXPECT_NEAR(c.transform().position().x, 10, 1e-4);
+    EXPECT_NEAR(c.transform().position().y, 5, 1e-4);
+    EXPECT_NEAR(c.transform().localPosition().x, 2.5, 1e-4);  // (0,5) turned back by 90°, halved
+    EXPECT_NEAR(c.transform().rotationZ(), 0, 1e-3);
+    EXPECT_EQ(p.child(0), &c);
+    c.setParent(nullptr, false);
+    EXPECT_NEAR(c.transform().position().x, 2.5, 1e-4);
+}
+
+TEST(TransformTest, EulerAnglesRoundTripAndReadFromZeroTo360) {
+    struct Case {
+        Vec3 deg;
+    };
+    for (Case k : {Case{{0, 0, 0}}, Case{{0, 0, 350}}, Case{{30, 45, 60}}, Case{{10, 200, 300}}, Case{{0, 0, 180}}}) {
+        Vec3 e = Quat::euler(k.deg).toEuler();
+        Quat a = Quat::euler(k.deg), b = Quat::euler(e);
+        float dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+        EXPECT_NEAR(dot, 1, 1e-4) << k.deg.x << "," << k.deg.y << "," << k.deg.z;
+        EXPECT_GE(e.z, 0);
+        EXPECT_LT(e.z, 360);
+    }
+    EXPECT_NEAR(Quat::axisAngle({0, 0, 1}, -30).toEuler().z, 330, 1e-3);
+}
+
+}  // namespace
