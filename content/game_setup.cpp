@@ -1,0 +1,29 @@
+#include "content/game_setup.h"
+
+#include "content/test_scene.h"
+
+namespace kestrava {
+
+const kes::GameSetup& gameSetup() {
+    static const kes::GameSetup setup = [] {
+        kes::GameSetup s;
+        s.title = "Kestrava";
+#ifdef KES_VERSION
+        s.version = KES_VERSION;
+#endif
+        s.registerContent = [](kes::Engine& e) {
+            e.addScene("Game", [](kes::Engine& eng) { buildRenderTestScene(eng); });
+        };
+        s.firstScene = 0;
+        s.controllerClass = "GameManager";
+        s.commandOperation = "BtnClick";
+        s.throttleDown = "RaceDown";
+        s.throttleUp = "RaceUp";
+        s.brakeDown = "BrakeDown";
+        s.brakeUp = "BrakeUp";
+        return s;
+    }();
+    return setup;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,198 @@
+// The game controller: stored progress, start-up, the run rules, the run's
+// end, the garage, abilities and the interface commands. One per scene.
+//
+// Class-wide fields (static) survive a scene reload; instance fields are the
+// scene's and start afresh with it. Scene references are filled by the scene
+// builder in content/ and never set by this code, except CurrrentCar and
+// TelePortal, which hold clones made at run time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/reflect.h"
+
+namespace kes {
+class Text;
+class Button;
+class Slider;
+class Image;
+class AudioSource;
+class AudioClip;
+}  // namespace kes
+
+namespace kestrava {
+
+using kes::Ref;
+using kes::GameObject;
+using kes::TemplateRef;
+
+class GameManager : public kes::Component {
+public:
+    static constexpr const char* kClassName = "GameManager";
+
+    // --- class-wide state, in declaration order
+    static inline Ref<GameManager> _instance;
+    static inline int EnvirenmentNo = 0;
+    static inline int Car_number = 0;
+    static inline int Coin_Score = 0;
+    static inline int Total_Coin_Score = 0;
+    static inline bool Level_fail = false;
+    static inline bool CoinCollectSound = false;
+    static inline bool LowFuelInidication = false;
+    static inline float GravityScale = 0;
+    static inline bool ReviveGame = false;
+    static inline float DiamondCount = 0;
+    static inline bool BostStart = false;
+    static inline kes::Vec3 carpos{};
+    static inline bool MagnetStart = false;
+    static inline bool StartMagnetEffect = false;
+    static inline bool SpawnGem = false;
+    static inline bool abc = false;
+    static inline bool VideoReward = false;
+    static inline bool revivevideo = false;
+
+    static GameManager* Instance() { return _instance.get(); }
+
+    // --- instance fields (scene data unless noted)
+    Ref<GameObject> MAinMenuPanel, LevelFAilPanel, LoadingPanel;
+    std::vector<TemplateRef> Vehicles;
+    Ref<kes::Text> GamePlayScoreText;
+    Ref<kes::Slider> FuelSlider;
+    int DistanceMultiPlyer = 0;
+    int DM = 0;
+    Ref<kes::Text> NextLevelAchieveText;
+    Ref<kes::Slider> DistanceSlider;
+    Ref<kes::Text> DistanceMultyplyeText, InstructionText;
+    std::vector<Ref<GameObject>> Cars;
+    Ref<kes::Text> SpeedText;
+    Ref<GameObject> GamePlayPanel;
+    bool InAir = false;
+    Ref<kes::Text> FrontFlipText, BackFlipText, InAirText, InAirScoreText;
+    bool AddInAirScore = false;
+    int InAirAdder = 0;
+    float Air_Score = 0;
+    int Total_InAirScore = 0;
+    int frontFlip = 0, backFlip = 0;
+    bool restvalue = false;
+    int Total_Flip_Score = 0;
+    int Total_Level_Achieve_Score = 0, All_Scores_Sum = 0;
+    bool OneTime = false;
+    Ref<kes::Text> LevelFailInAirScoreText, TotalFlipScoreText, TotalCoinsScoreText, LevelAchieveBonusText,
+        GrandTotalText;
+    Ref<kes::Button> EnvNextBtn, EnvUnlockBtnCoin, EnvUnlockBtnGem;
+    Ref<kes::Text> EnvPurchaseAmountCoinText, EnvPurchaseAmountGemText;
+    Ref<kes::Button> VehicleNextBtn, VehicleUnlockBtnCoin, VehicleUnlockBtnGem;
+    Ref<kes::Text> VehiclePriceCoinText, VehiclePriceGemText;
+    int EnvPrice = 0, EnvGems = 0, CarPrice = 0, CarGems = 0;
+    Ref<GameObject> EnvSelectionPanel, CarSelectionPanel, UpdateBtn, UpdatePanel;
+    Ref<kes::Text> EngineUpdatePriceText, FarwardUpdatePriceText, SuspentionUpdatePriceText, TyreUpdatePriceText;
+    Ref<kes::Text> EngineLevelAchieveText, SuspebsionLevelAchieveText, TyreLevelAchieveText, FarwardLevelAchieveText;
+    Ref<kes::Button> UpdateEngineBtn, UpdateTyresBtn, UpdateSuspentionBtn, UpdatefarwardBtn;
+    std::shared_ptr<kes::AudioClip> CoinCollect;
+    Ref<kes::AudioSource> CoinCollectAudioSource;
+    Ref<GameObject> LowFuelAlertText, CarInWaterSound;
+    Ref<GameObject> TrackGenerator;
+    Ref<GameObject> RayCastPoint;
+    float dis = 0;
+    uint32_t whatIsGround = 0;
+    Ref<kes::Text> coinsscrore, gemsscrore;
+    std::string planetName;
+    Ref<kes::Text> PlanetNameText, PlanetGrivityText;
+    std::vector<kes::Color> TracksColor;
+    float duration = 1, elapsed = 0;
+    bool transition = false;
+    Ref<kes::Text> LevelFailText;
+    Ref<GameObject> RevivePanel;
+    Ref<GameObject> SoundOffBtn, SoundOnBtn, BackGroundMusic;
+    std::shared_ptr<kes::AudioClip> BtnSound;
+    Ref<kes::Image> BostFillImage;
+    Ref<kes::Button> BostBtn;
+    Ref<kes::Text> planetText;
+    Ref<GameObject> TutorialPanel;
+    Ref<kes::Image> MagnetImag;
+    float MagnetTime = 0;
+    TemplateRef Gem, MagnetTemplate;
+    Ref<GameObject> CurrrentCar;  // set at run time
+    Ref<kes::Button> TeleportingBtn;
+    Ref<GameObject> TeleportPanel;
+    bool teleportbool = false;
+    TemplateRef teleportalTemplate;
+    Ref<GameObject> TelePortal;  // set at run time
+    Ref<GameObject> AbilityPanel, AbilityPanelGamePlay;
+    bool AntiGravityAbility = false, MagnetAbility = false, BoostAbility = false, TeleportAbility = false;
+    Ref<kes::Button> AntiGravityAbilityBtn, MagnetAbilityBtn, BoostAbilityBtn, TeleportAbilityBtnOFMenuPanel,
+        TeleportAbilityBtnOFGamePanel, GameAddAntiGravityAbilityBtn, GameAddMagnetAbilityBtn, GameAddBoostAbilityBtn,
+        GameAddFuelBtn;
+    Ref<kes::Text> LowCashText, LowCashTextGamePlay;
+    Ref<GameObject> GamePlayAntigravityBtn;
+    bool AntiGravityStart = false;
+    Ref<kes::Slider> AntiGravitySlider;
+    float antigravitytime = 0;
+    Ref<GameObject> Drawmanag;
+    std::shared_ptr<kes::AudioClip> CarDestroySound;
+    Ref<kes::Text> AbiltyPanelCoinText1, AbiltyPanelGemText1, AbiltyPanelCoinText2, AbiltyPanelgemText2;
+    std::shared_ptr<kes::AudioClip> BostSound;
+    Ref<kes::Text> CurrentLevelText;
+    int currentenv = 0, j = 0;
+    std::vector<Ref<GameObject>> adsfeature;
+    Ref<GameObject> Cameraa;
+
+    // --- hooks
+    void awake();
+    void start();
+    void update();
+
+    // --- operations bound to controls, delayed calls and other components
+    void SoundCheck();
+    void GameStart();
+    void ActiveCar();
+    void CloseLoading();
+    void CloseTutorial();
+    void closetext();
+    void HideInstructionText();
+    void HideNextLevelAchieveText();
+    void BottonSound();
+    void ShowBannerTop();
+    void ShowBannerBottom();
+    void HideBannerTop();
+    void HideBannerBottom();
+    void ShowInterstial();
+    void ShowVideoAd();
+
+    void GetEnvirementInfo(int number);
+    void UnlockEnvCoins();
+    void UnlockEnvGems();
+
+    kes::Routine HideFlipText(float t);
+
+    void ShowRevivePanel();
+    void LevelFail();
+    kes::Routine AddScore();
+
+    void UnlockVehicle();
+    void UnlockVehicleGems();
+    void BuyEngineUpdate();
+    void BuySuspensionUpdate();
+    void BuytyreUpdate();
+    void BuyFarwardUpdate();
+
+    void ClickOnBostBtn();
+    void NextBtn();
+    void TeleportFun();
+    void oooo(int i);
+    void AfterTelePort();
+
+    void BtnClick(std::string btn);
+    void RaceDown();
+    void RaceUp();
+    void BrakeDown();
+    void BrakeUp();
+    void bannerad(std::string id);
+
+    static void reflect(kes::ClassBuilder<GameManager>& c);
+};
+
+}  // namespace kestrava
