@@ -1,6 +1,5 @@
 #include "content/game_setup.h"
 
-#include "content/test_scene.h"
 
 namespace kestrava {
 
@@ -12,7 +11,7 @@ const kes::GameSetup& gameSetup() {
         s.version = KES_VERSION;
 #endif
         s.registerContent = [](kes::Engine& e) {
-            e.addScene("Game", [](kes::Engine& eng) { buildRenderTestScene(eng); });
+            e.addScene("Game", [](kes::Engine& eng) { eng.createObject("Main Camera").tag = "MainCamera"; });
         };
         s.firstScene = 0;
         s.controllerClass = "GameManager";
