@@ -1,0 +1,28 @@
+// Builders for the pickups and set pieces that tiles carry, and the
+// templates placed at run time.
+#pragma once
+
+#include "engine/core/engine.h"
+
+namespace kestrava::content {
+
+/// A coin worth `value` (1, 2, 5 or 10) at `localPos` under `parent`.
+kes::GameObject& makeCoin(kes::Engine& engine, kes::GameObject& parent, kes::Vec2 localPos, int value);
+/// A diamond (boost charge).
+kes::GameObject& makeDiamond(kes::Engine& engine, kes::GameObject& parent, kes::Vec2 localPos);
+/// The fuel can a tile's fuel holder keeps as its child 0, inactive.
+kes::GameObject& makeFuelCan(kes::Engine& engine, kes::GameObject& parent, kes::Vec2 localPos);
+/// One stone of a tile's stone set; `size` is its rough diameter in world units.
+kes::GameObject& makeStone(kes::Engine& engine, kes::GameObject& parent, kes::Vec2 localPos, float size);
+/// A water pool whose surface runs from `localLeft` for `width` units and is `depth` deep.
+kes::GameObject& makeWaterPool(kes::Engine& engine, kes::GameObject& parent, kes::Vec2 localLeft, float width,
+                               float depth);
+/// A blade set for a tile's hazard slot (tag "blade"; the spinning blade sits two levels below it).
+kes::GameObject& makeBladeSet(kes::Engine& engine, kes::GameObject& parent, kes::Vec2 localPos);
+/// A hanging spaceship for a tile's hazard slot (tag "spaceship").
+kes::GameObject& makeSpaceship(kes::Engine& engine, kes::GameObject& parent, kes::Vec2 localPos);
+
+/// Registers the run-time templates "Gem", "Magnet" and "TelePortal".
+void registerPickupTemplates(kes::Engine& engine);
+
+}  // namespace kestrava::content
