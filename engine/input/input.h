@@ -31,6 +31,10 @@ struct Pointer {
     bool fromMouse = false;
 };
 
+/// Registers itself with the engine it is made for (engine.addSystem) and
+/// removes itself when destroyed: the app makes one and must not add it again.
+/// SDL needs SDL_INIT_GAMECONTROLLER for gamepads; everything else works
+/// without SDL being initialised (headless tests inject events).
 class InputSystem : public EngineSystem {
 public:
     static constexpr int kMousePointer = -1;
@@ -51,6 +55,8 @@ public:
     bool injectKey(std::string_view sdlName, bool down);
     /// Screen size in pixels, for touch coordinates that SDL gives as 0..1.
     void setScreenSize(int w, int h) { screenW_ = w; screenH_ = h; }
+    /// Drawing pixels per window point (high-DPI); mouse and window-size events are scaled by it.
+    void setPointScale(float s) { pointScale_ = s > 0 ? s : 1; }
     Vec2 screenSize() const { return {float(screenW_), float(screenH_)}; }
 
     void beginFrame() override;
@@ -74,10 +80,22 @@ public:
     /// "Horizontal" (Left/A -1, Right/D +1, gamepad left stick) and
     /// "Vertical" (Down/S, Up/W); "Throttle" and "Brake" (gamepad triggers, 0..1).
     float getAxis(std::string_view name) const;
+    /// The same value: axes are not smoothed.
+    float getAxisRaw(std::string_view name) const { return getAxis(name); }
+
+    /// Named buttons: "Jump" (Space, gamepad A), "Fire1" (left Ctrl, gamepad X),
+    /// "Submit" (Return, gamepad A), "Cancel" (Escape, gamepad B).
+    bool getButton(std::string_view name) const;
+    bool getButtonDown(std::string_view name) const;
+    bool getButtonUp(std::string_view name) const;
+
+    /// Lets go of every key, button and pointer (focus lost, scene tests).
+    void releaseAll();
+    bool hasGamepad() const { return pad_ != nullptr; }
 
 private:
     struct Event {
-        enum Kind { PointerDown, PointerMove, PointerUp, Key, Axis } kind;
+        enum Kind { PointerDown, PointerMove, PointerUp, Key, Axis, MouseButton, MouseMove, ReleaseAll } kind;
         int id = 0;
         Vec2 pos;
         int key = 0;
@@ -85,9 +103,26 @@ private:
         bool mouse = false;
         std::string axis;
         float value = 0;
+        int source = 0;  ///< for keys: 0 keyboard, 1 gamepad
     };
-    void apply(const Event& ev);
+    /// False when the event must wait for the next frame (a release of
+    /// something pressed this frame, so the press is seen for one frame).
+    bool apply(const Event& ev);
     static int keyFromName(std::string_view name);
+    void keyEvent(int key, bool down, int source);
+    void openPad(int deviceIndex);
+    void closePad();
+    void padAxis(const std::string& name, float v);
+    int fingerId(int64_t sdlFinger, bool create);
+    Vec2 fingerPos(float nx, float ny) const;
+
+    std::unordered_map<int, int> keySources_;  ///< key -> bit mask of sources holding it
+    std::unordered_map<int64_t, int> fingers_;  ///< SDL finger id -> pointer id
+    int primary_ = kNoPointer;                  ///< pointer that drives mouse button 0
+    static constexpr int kNoPointer = -1000;
+    float pointScale_ = 1;
+    uint64_t lastFrame_ = ~uint64_t(0);
+    Engine& engine_;
 
     std::vector<Event> queue_;
     std::unordered_set<int> keys_, keysDown_, keysUp_;
