@@ -180,6 +180,7 @@ void SettingsStore::openFile() {
         int rc = connect(why, version);
         if (rc == SQLITE_OK) return;
         db_.reset();
+        values_.clear();
         if (rc == kNewerSchema) {
             loadNewer(version);
             return;
