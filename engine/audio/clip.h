@@ -1,0 +1,39 @@
+// Audio clips: mono PCM in memory, shared by pointer between sources.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kes {
+
+class AudioClip {
+public:
+    /// Float samples, -1..1; values outside are clipped when played.
+    AudioClip(std::string name, int sampleRate, std::vector<float> samples);
+    /// 16-bit samples, as a WAV file would hold them.
+    AudioClip(std::string name, int sampleRate, const std::vector<int16_t>& samples);
+
+    const std::string& name() const { return name_; }
+    int sampleRate() const { return rate_; }
+    const std::vector<float>& samples() const { return samples_; }
+    /// Seconds at pitch 1.
+    float length() const { return rate_ > 0 ? float(samples_.size()) / float(rate_) : 0.0f; }
+    /// Unique for the life of the process, so a backend can cache its copy.
+    uint64_t id() const { return id_; }
+
+    std::vector<int16_t> toInt16() const;
+    /// Writes a 16-bit mono WAV file (for checking a sound by ear); false on failure.
+    bool writeWav(const std::string& path) const;
+
+private:
+    std::string name_;
+    int rate_;
+    std::vector<float> samples_;
+    uint64_t id_;
+};
+
+using ClipPtr = std::shared_ptr<const AudioClip>;
+
+}  // namespace kes

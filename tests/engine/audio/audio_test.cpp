@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+
+using namespace kes;
+
+namespace {
+
+// 1/64 s frames and a 0.5 s clip: every count below is exact in binary.
+constexpr float kFrame = 1.0f / 64;
+
+ClipPtr tone(float seconds) {
+    std::vector<float> s(size_t(std::lround(seconds * 44100)));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = 0.5f * std::sin(float(i) * 0.06f);
+    return std::make_shared<AudioClip>("tone", 44100, std::move(s));
+}
+
+class NullAudioTest : public ::testing::Test {
+protected:
+    Engine engine;
+    std::unique_ptr<AudioSystem> audio = AudioSystem::create(engine, true);
+    GameObject& obj = engine.createObject("speaker");
+    AudioSource& src = obj.addComponent<AudioSource>();
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.frame(kFrame);
+    }
+    /// Frames until the source stops reporting playing (bounded).
+    int framesPlaying(const AudioSource& s) {
+        int n = 0;
+        while (s.isPlaying() && n < 10000) {
+            engine.frame(kFrame);
+            ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(NullAudioTest, IsTheEnginesAudioAndSaysItIsSilent) {
+    EXPECT_TRUE(audio->isNull());
+    EXPECT_EQ(AudioSystem::current(), audio.get());
+    bool said = false;
+    for (auto& line : engine.log().recent())
+        if (line.find("audio") != std::string::npos && line.find("silent") != std::string::npos) said = true;
+    EXPECT_TRUE(said);
+    audio.reset();
+    EXPECT_EQ(AudioSystem::current(), nullptr);
+}
+
+TEST_F(NullAudioTest, AOneShotPlaysForItsLengthOverPitch) {
+    struct Case {
+        float pitch;
+        int frames;
+    };
+    for (Case c : {Case{1, 32}, Case{2, 16}, Case{0.5f, 64}}) {
+        src.setPitch(c.pitch);
+        src.setClip(tone(0.5f));
+        src.play();
+        EXPECT_EQ(framesPlaying(src), c.frames) << "pitch " << c.pitch;
+        EXPECT_FLOAT_EQ(src.time(), 0);
+
+        src.playOneShot(tone(0.5f), 0.7f);
+        EXPECT_EQ(framesPlaying(src), c.frames) << "one-shot at pitch " << c.pitch;
+    }
+}
+
+TEST_F(NullAudioTest, SoundIgnoresTheTimeScale) {
+    engine.time().timeScale = 0;  // the pause menu stops the game, not the click
+    src.playOneShot(tone(0.5f));
+    EXPECT_EQ(framesPlaying(src), 32);
+}
+
+TEST_F(NullAudioTest, ALoopingSourcePlaysUntilStopped) {
+    src.setClip(tone(0.5f));
+    src.setLoop(true);
+    src.play();
+    frames(64 * 10 + 8);
+    EXPECT_TRUE(src.isPlaying());
+    EXPECT_NEAR(src.time(), 0.125f, 1e-4);  // 10.125 s into a 0.5 s loop
+    src.stop();
+    EXPECT_FALSE(src.isPlaying());
+    EXPECT_FLOAT_EQ(src.time(), 0);
+}
+
+TEST_F(NullAudioTest, PitchChangesMidwayKeepThePositionReached) {
+    src.setClip(tone(0.5f));
+    src.play();
+    frames(16);  // a quarter second in
+    src.setPitch(2);
+    EXPECT_NEAR(src.time(), 0.25f, 1e-5);
+    EXPECT_EQ(framesPlaying(src), 8);
+}
+
+TEST_F(NullAudioTest, PauseAllStopsEveryClockUntilItLifts) {
+    src.setClip(tone(0.5f));
+    src.play();
+    frames(16);
+    audio->pauseAll(true);
+    EXPECT_TRUE(audio->allPaused());
+    auto& other = engine.createObject("other").addComponent<AudioSource>();
+    other.playOneShot(tone(0.5f));  // started while everything is held
+    frames(200);
+    EXPECT_TRUE(src.isPlaying());  // held, not finished
+    EXPECT_TRUE(other.isPlaying());
+    EXPECT_NEAR(src.time(), 0.25f, 1e-5);
+    audio->pauseAll(false);
+    EXPECT_EQ(framesPlaying(src), 16);
+    EXPECT_EQ(framesPlaying(other), 16);
+}
+
+TEST_F(NullAudioTest, PausingOneSourceHoldsItAndResumesWhereItWas) {
+    src.setClip(tone(0.5f));
+    src.play();
+    frames(8);
+    src.pause();
+    EXPECT_FALSE(src.isPlaying());
+    frames(100);
+    src.unPause();
+    EXPECT_NEAR(src.time(), 0.125f, 1e-5);
+    EXPECT_EQ(framesPlaying(src), 24);
+}
+
+TEST_F(NullAudioTest, EnablingPlaysOnAwakeAndDisablingStops) {
+    auto& water = engine.createObject("water");
+    water.setActive(false);
+    auto& loop = water.addComponent<AudioSource>(tone(0.5f), true, true);
+    EXPECT_FALSE(loop.isPlaying());
+    loop.play();  // an inactive source does not play
+    EXPECT_FALSE(loop.isPlaying());
+    water.setActive(true);
+    EXPECT_TRUE(loop.isPlaying());
+    frames(3);
+    loop.setMute(true);  // muted sources keep time
+    frames(5);
+    EXPECT_TRUE(loop.isPlaying());
+    EXPECT_NEAR(loop.time(), 8 * kFrame, 1e-5);
+    water.setActive(false);
+    EXPECT_FALSE(loop.isPlaying());
+}
+
+TEST_F(NullAudioTest, ClipsAtAPointCountUntilTheyEnd) {
+    audio->playClipAtPoint(*tone(0.5f), {10, 2, 0}, 0.5f);
+    audio->playClipAtPoint(*tone(0.25f), {-3, 0, 0});
+    frames(1);
+    EXPECT_EQ(audio->pointSoundCount(), 2);
+    frames(16);
+    EXPECT_EQ(audio->pointSoundCount(), 1);
+    frames(16);
+    EXPECT_EQ(audio->pointSoundCount(), 0);
+}
+
+TEST_F(NullAudioTest, BadNumbersAndMissingClipsAreIgnored) {
+    src.play();  // no clip
+    src.playOneShot(nullptr);
+    EXPECT_FALSE(src.isPlaying());
+    src.setClip(tone(0.5f));
+    src.setPitch(NAN);
+    src.setVolume(INFINITY);
+    src.setPitch(-3);  // reads as 0: the sound holds
+    EXPECT_FLOAT_EQ(src.pitch(), 0);
+    src.play();
+    frames(100);
+    EXPECT_TRUE(src.isPlaying());
+    EXPECT_FLOAT_EQ(src.time(), 0);
+    auto empty = std::make_shared<AudioClip>("empty", 44100, std::vector<float>{});
+    src.playOneShot(empty);
+    src.setPitch(1);
+    EXPECT_EQ(framesPlaying(src), 32);
+}
+
+TEST_F(NullAudioTest, TheStateDumpSaysWhetherASourcePlays) {
+    src.setClip(tone(0.5f));
+    src.play();
+    nlohmann::json j;
+    src.hooks().dumpState(&src, j);
+    EXPECT_EQ(j["playing"], true);
+    EXPECT_EQ(j["clip"], "tone");
+}
+
+TEST(Synth, EverySoundIsAudibleAndInRange) {
+    for (const auto& name : Synth::names()) {
+        ClipPtr c = Synth::get(name);
+        ASSERT_TRUE(c) << name;
+        EXPECT_EQ(Synth::get(name), c) << name << " is made once";
+        EXPECT_GT(c->length(), 0.04f) << name;
+        double sum = 0;
+        float peak = 0;
+        for (float s : c->samples()) {
+            ASSERT_TRUE(std::isfinite(s)) << name;
+            peak = std::max(peak, std::fabs(s));
+            sum += double(s) * s;
+        }
+        EXPECT_LE(peak, 1.0f) << name;
+        EXPECT_GT(std::sqrt(sum / double(c->samples().size())), 0.02) << name << " is nearly silent";
+    }
+    EXPECT_EQ(Synth::get("no such sound"), nullptr);
+}
+
+TEST(Synth, LoopsJoinWithoutAClick) {
+    for (const char* name : {"engine", "waterLoop", "bladeWhirr", "menuMusic"}) {
+        const auto& s = Synth::get(name)->samples();
+        std::vector<float> steps;
+        for (size_t i = 1; i < s.size(); ++i) steps.push_back(std::fabs(s[i] - s[i - 1]));
+        std::sort(steps.begin(), steps.end());
+        float typical = steps[steps.size() * 99 / 100];
+        EXPECT_LE(std::fabs(s.front() - s.back()), typical) << name;
+    }
+}
+
+// The real device path, through OpenAL Soft's file-writing backend.
+TEST(OpenAlAudio, WhatPlaysReachesTheDevice) {
+    auto dir = std::filesystem::temp_directory_path() / ("kes_audio_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto wav = dir / "out.wav", conf = dir / "alsoft.conf";
+    std::ofstream(conf) << "drivers = wave\n[wave]\nfile = " << wav.string() << "\n";
+    const char* old = std::getenv("ALSOFT_CONF");
+    std::string saved = old ? old : "";
+    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    {
+        Engine engine;
+        auto audio = AudioSystem::create(engine, false);
+        if (audio->isNull()) GTEST_SKIP() << "OpenAL Soft has no wave writer here";
+        auto& src = engine.createObject("car").addComponent<AudioSource>(Synth::get("engine"), true, false);
+        src.play();
+        for (int i = 0; i < 20; ++i) {
+            engine.frame(0.02f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(src.isPlaying());
+    }
+    if (old) setenv("ALSOFT_CONF", saved.c_str(), 1); else unsetenv("ALSOFT_CONF");
+    // The wave writer stores float samples after a 44-byte-plus header: look for sound.
+    std::ifstream in(wav, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 4096u);
+    float peak = 0;
+    for (size_t i = 4096; i + 4 <= bytes.size(); i += 4) {
+        float f;
+        std::memcpy(&f, &bytes[i], 4);
+        if (std::isfinite(f)) peak = std::max(peak, std::fabs(f));
+    }
+    EXPECT_GT(peak, 0.05f);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
