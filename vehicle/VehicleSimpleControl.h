@@ -1,0 +1,98 @@
+// The vehicle body's controller: assembly from the template and the stored
+// upgrades, the velocity drive, the rotation torque, fuel, boost, distance,
+// roof crashes, flips and the engine note. One live vehicle at a time.
+#pragma once
+
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/physics2d/physics2d.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/particles.h"
+#include "vehicle/drive_rules.h"
+
+namespace kestrava {
+
+nlohmann::json toJson(const Wheel_Options& w);
+
+class VehicleSimpleControl : public kes::Component {
+public:
+    static constexpr const char* kClassName = "VehicleSimpleControl";
+
+    // --- editor fields, in declaration order
+    float maxSpeed = 40;
+    float aceleration = 0.6f;
+    float breakForce = 1;
+    bool reverse = true;
+    float reverseMaxSpeed = 15;
+    float frontForce = 0, backForce = 0;
+    bool wheelie = false;
+    std::vector<kes::Ref<kes::GameObject>> wheels;
+    uint32_t whatIsGround = 0;
+    Wheel_Options wheelOptions;
+    kes::ClipPtr engineSound;
+    float torqueforce = 2000;
+    float torqueforce1 = 2000;
+    int VehicleGravityForce = 3;
+    int VehicleMass = 20;
+    kes::Ref<kes::ParticleEmitter> ps1, ps2;
+    kes::Ref<kes::GameObject> COM;
+    kes::MaterialPtr DirtMaterial;
+    kes::Ref<kes::ParticleEmitter> Smoke;
+
+    // --- run-time fields
+    bool grounded = false;
+    float torqueDir = 0;
+    bool flip = false;
+    float t = 0;
+    float speed = 0.5f;
+    bool a = false;
+    bool RacePress = false;
+    bool BrakePress = false;
+    int inputaxis = 0;
+    kes::Ref<kes::Camera> CameraMain;
+
+    // --- class-wide state
+    static inline kes::Ref<VehicleSimpleControl> _instance;
+    static inline kes::Vec3 StartPosition{};
+    static inline float DistanceCovered = 0;
+    static inline float FuelLevel = 100;
+    static inline bool BackFlipBool = false;
+    static inline bool FrontFlipBool = false;
+    static inline bool CarInsideWater = false;
+    static inline bool OneTime = false;
+    static inline bool BodyColide = false;
+
+    static VehicleSimpleControl* Instance() { return _instance.get(); }
+
+    void awake();
+    void start();
+    void update();
+    void fixedUpdate();
+    void lateUpdate();
+    void onCollisionEnter2D(const kes::Collision2D& c);
+    void onCollisionExit2D(const kes::Collision2D& c);
+
+    void AcelerateVehicle();
+    bool IsGrounded();
+    void UpdateEngineSound();
+    void RotateVehicle();
+    void ConsumeFuel();
+    void attachWheel(int wheelPosition);
+    void DestroyBike();
+
+    /// The mass and gravity regime of the late tick.
+    void applyMassRegime();
+
+    static void reflect(kes::ClassBuilder<VehicleSimpleControl>& c);
+
+private:
+    kes::Rigidbody2D* body() const { return getComponent<kes::Rigidbody2D>(); }
+    kes::Rigidbody2D* wheelBody(size_t i) const;
+    void applyBoostChange();
+    DriveTuning tuning() const;
+};
+
+}  // namespace kestrava
