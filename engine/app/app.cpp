@@ -1,0 +1,227 @@
+#include "engine/app/app.h"
+
+#include <SDL.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/app/recorder.h"
+#include "engine/app/runner.h"
+#include "engine/app/screenshot.h"
+#include "engine/audio/audio.h"
+#include "engine/input/input.h"
+#include "engine/render/render_system.h"
+#include "engine/store/data_dir.h"
+#include "engine/store/settings_store.h"
+
+namespace kes {
+
+std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, Options& o) {
+    CLI::App cli{setup.title + ": a side-view physics driving game", "kestrava"};
+    cli.set_version_flag("--version", setup.title + " " + setup.version);
+    cli.add_flag("--headless", o.headless, "No window and no audio device; draw off-screen");
+    cli.add_option("--script", o.script, "Run FILE and exit when it ends");
+    cli.add_option("--data-dir", o.dataDir, "Where the settings store, the log and screenshots live");
+    uint64_t seed = 0;
+    auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random generator (default: from the clock)");
+    cli.add_option("--frame-time", o.frameTime, "Length of one headless frame in seconds")
+        ->check(CLI::Range(0.0001f, 1.0f));
+    std::string size;
+    cli.add_option("--size", size, "Window or surface size in pixels, WxH (default 1280x720)");
+    cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 toggles)");
+    cli.add_option("--record", o.record, "Write what the player does as a script that replays it");
+    cli.add_option("--log-level", o.logLevel, "Debug log lines shown on stderr: info, warning, error or none")
+        ->check(CLI::IsMember({"info", "warning", "warn", "error", "none", "off"}));
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int rc = cli.exit(e);
+        return rc == 0 ? 0 : 2;
+    }
+    if (seedOpt->count()) o.seed = seed;
+    if (!size.empty()) {
+        int w = 0, h = 0;
+        char x = 0, extra = 0;
+        if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
+            h < 64 || w > 8192 || h > 8192) {
+            std::fprintf(stderr, "kestrava: --size takes WxH with each side 64 to 8192, got '%s'\n", size.c_str());
+            return 2;
+        }
+        o.width = w;
+        o.height = h;
+    }
+    if (o.headless && o.script.empty()) {
+        std::fprintf(stderr, "kestrava: --headless needs --script FILE\n");
+        return 2;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+struct SdlGuard {
+    bool ok = false;
+    ~SdlGuard() {
+        if (ok) SDL_Quit();
+    }
+};
+
+}  // namespace
+
+int runApp(int argc, char** argv, const GameSetup& setup) {
+    Options opt;
+    if (auto rc = parseOptions(argc, argv, setup, opt)) return *rc;
+
+    // Read the script before anything else, so a bad one costs nothing.
+    Script script;
+    if (!opt.script.empty())
+        if (auto e = loadScript(opt.script, script)) {
+            std::fprintf(stderr, "%s\n", e->message.c_str());
+            return 2;
+        }
+
+    if (opt.headless) {
+        // Never depend on what SDL would pick: no window, no sound device.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    SdlGuard sdl;
+    Uint32 flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS | (opt.headless ? 0 : SDL_INIT_GAMECONTROLLER);
+    if (SDL_Init(flags) != 0) {
+        std::fprintf(stderr, "kestrava: cannot start the display: %s\n", SDL_GetError());
+        if (!opt.headless)
+            std::fprintf(stderr, "No display? Play a script without a window:\n  kestrava --headless --script FILE\n");
+        return 2;
+    }
+    sdl.ok = true;
+
+    std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+    std::string dirError;
+    if (!ensureDir(dataDir, dirError)) {
+        std::fprintf(stderr, "kestrava: cannot use the data folder %s: %s\n", dataDir.c_str(), dirError.c_str());
+        return 2;
+    }
+
+    Engine engine;
+    engine.log().setConsoleLevel(Log::parseLevel(opt.logLevel).value_or(LogLevel::Warning));
+    if (!engine.log().openFile((std::filesystem::path(dataDir) / "kestrava.log").string()))
+        engine.log().warning("cannot write the log file in " + dataDir);
+    uint64_t seed = opt.seed ? *opt.seed
+                             : uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) & 0x7fffffff;
+    engine.random().reseed(seed);
+    engine.log().info(setup.title + " " + setup.version + ", seed " + std::to_string(seed));
+
+    auto store = SettingsStore::open((std::filesystem::path(dataDir) / "settings.db").string(), engine.log());
+    engine.setStore(store.get());
+
+    InputSystem input(engine);
+    input.setScreenSize(opt.width, opt.height);
+    if (!engine.system<InputSystem>()) engine.addSystem(&input);
+
+    auto audio = AudioSystem::create(engine, opt.headless);
+
+    RenderConfig rc;
+    rc.width = opt.width;
+    rc.height = opt.height;
+    rc.headless = opt.headless;
+    rc.fullscreen = opt.fullscreen;
+    rc.title = setup.title;
+    std::string renderError;
+    auto render = RenderSystem::create(engine, rc, renderError);
+    if (!render) {
+        std::fprintf(stderr, "kestrava: cannot open a window: %s\n", renderError.c_str());
+        if (!opt.headless)
+            std::fprintf(stderr, "No display? Play a script without a window:\n  kestrava --headless --script FILE\n");
+        return 2;
+    }
+    render->setScreenshotFolder((std::filesystem::path(dataDir) / "screenshots").string());
+    // Headless frames are drawn only when a screenshot asks, so long scripts stay fast.
+    if (!opt.headless && !engine.system<RenderSystem>()) engine.addSystem(render.get());
+    engine.addSystem(store.get());  // last: one commit after everything the frame wrote
+
+    if (!opt.headless) {
+        engine.urlOpener = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
+        engine.clipboardWriter = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
+        engine.screenSaverControl = [](bool never) { never ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); };
+    }
+
+    std::unique_ptr<Recorder> recorder;
+    if (!opt.record.empty()) {
+        recorder = std::make_unique<Recorder>(opt.record, seed, opt.frameTime, engine);
+        if (!recorder->ok()) {
+            std::fprintf(stderr, "kestrava: cannot write the recording %s\n", opt.record.c_str());
+            return 2;
+        }
+    }
+
+    if (setup.registerContent) setup.registerContent(engine);
+    if (engine.sceneCount() == 0) {
+        std::fprintf(stderr, "kestrava: the game registered no scenes\n");
+        return 2;
+    }
+    engine.loadScene(setup.firstScene);
+
+    bool windowOpen = !opt.headless;
+    auto pumpEvents = [&]() {
+        if (!windowOpen) return;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) engine.quit();
+            input.handleEvent(e);
+            render->handleEvent(e);
+            if (recorder) recorder->observe(e);
+        }
+    };
+
+    if (!opt.script.empty()) {
+        // Scripted: every frame lasts exactly --frame-time, with or without a window.
+        auto step = [&]() {
+            pumpEvents();
+            if (recorder) recorder->beginFrame();
+            engine.frame(opt.frameTime);
+            if (windowOpen) SDL_Delay(Uint32(opt.frameTime * 1000));
+        };
+        ScriptRunner runner(engine, setup, opt, step);
+        int status = runner.run(script);
+        if (recorder) recorder->finish();
+        return status;
+    }
+
+    // Interactive: real frame times, paced by vsync or to 60 frames per second.
+    // A recording session simulates fixed frames so its replay is exact.
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    while (!engine.quitRequested()) {
+        pumpEvents();
+        auto now = clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        if (recorder) {
+            recorder->beginFrame();
+            dt = opt.frameTime;
+        }
+        engine.frame(dt);
+        auto spent = std::chrono::duration<float>(clock::now() - now).count();
+        if (spent < 1.0f / 60.0f) SDL_Delay(Uint32((1.0f / 60.0f - spent) * 1000));
+    }
+    if (recorder) recorder->finish();
+    store->commit();
+    return 0;
+}
+
+bool takeScreenshot(Engine& engine, const std::string& path, std::string& error) {
+    RenderSystem* r = RenderSystem::current();
+    if (!r) {
+        error = "this build draws nothing: no screenshot";
+        return false;
+    }
+    (void)engine;
+    r->drawFrame();  // headless frames are drawn on demand
+    return r->screenshot(path, error);
+}
+
+}  // namespace kes

@@ -1,0 +1,54 @@
+// The application: command line, window or headless loop, script runner,
+// state dump and session recording. The game hands in a GameSetup.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.h"
+
+namespace kes {
+
+struct Options {
+    bool headless = false;
+    std::string script;
+    std::string dataDir;
+    std::optional<uint64_t> seed;
+    float frameTime = 1.0f / 60.0f;
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    std::string record;
+    std::string logLevel = "warning";
+};
+
+/// What the game tells the platform about itself.
+struct GameSetup {
+    std::string title = "Kestrava";
+    std::string version = "0.0.0";
+    /// Registers scenes and templates; called once before the first scene loads.
+    std::function<void(Engine&)> registerContent;
+    int firstScene = 0;
+    /// The class that `call NAME`, `btn` and the pedal verbs address.
+    std::string controllerClass;
+    std::string commandOperation;  ///< the dispatcher `btn WORD` calls
+    std::string throttleDown, throttleUp, brakeDown, brakeUp;
+    /// Handles `ad NETWORK ready|result VALUE`; returns an error text, or empty on success.
+    /// Unset: the verb fails with exit 2.
+    std::function<std::string(const std::vector<std::string>&)> adVerb;
+};
+
+/// Parses the command line; returns an exit status to stop with (help,
+/// version, bad options) or nullopt to go on.
+std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, Options& out);
+
+/// The whole program: returns the process exit status.
+int runApp(int argc, char** argv, const GameSetup& setup);
+
+/// The state object of the automation contract.
+nlohmann::json buildState(Engine& engine);
+
+}  // namespace kes

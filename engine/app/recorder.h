@@ -1,0 +1,36 @@
+// --record: turns what the player does into a script that replays it.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+
+namespace kes {
+
+class Recorder {
+public:
+    Recorder(const std::string& path, uint64_t seed, float frameTime, Engine& engine);
+    ~Recorder();
+    bool ok() const { return file_ != nullptr; }
+    /// Notes one window event (pointer, touch, key) for the frame about to run.
+    void observe(const SDL_Event& e);
+    /// Called before each frame: writes the previous frame's happenings.
+    void beginFrame();
+    void finish();
+
+private:
+    void flushIdle();
+    std::FILE* file_ = nullptr;
+    std::vector<std::string> pending_;
+    long long idleFrames_ = 0;
+    bool pointerDown_ = false;
+    SDL_FingerID finger_ = 0;
+    bool fingerHeld_ = false;
+    int windowW_ = 0, windowH_ = 0;
+};
+
+}  // namespace kes

@@ -1,0 +1,225 @@
+#include "engine/app/runner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/app/screenshot.h"
+#include "engine/core/reflect.h"
+#include "engine/input/input.h"
+#include "engine/store/settings_store.h"
+
+namespace kes {
+
+namespace {
+
+std::string describe(const nlohmann::json& v) { return v.dump(); }
+
+double number(const std::string& w) { return std::strtod(w.c_str(), nullptr); }
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(Engine& engine, const GameSetup& setup, const Options& options, std::function<void()> step)
+    : engine_(engine), setup_(setup), options_(options), step_(std::move(step)) {}
+
+int ScriptRunner::run(const Script& script) {
+    engine_.log().mark();
+    for (const ScriptLine& l : script.lines) {
+        int status = runLine(script, l);
+        if (status != 0) return status;
+        // Writes made by a verb outside a frame are kept as the line leaves them.
+        if (engine_.hasStore()) engine_.store().commit();
+        if (engine_.quitRequested()) break;
+    }
+    return 0;
+}
+
+int ScriptRunner::fail(const Script& script, const ScriptLine& l, int status, const std::string& what) {
+    std::fprintf(stderr, "%s:%d: %s\n", script.path.c_str(), l.line, what.c_str());
+    return status;
+}
+
+void ScriptRunner::frames(long long n) {
+    for (long long i = 0; i < n && !engine_.quitRequested(); ++i) step_();
+}
+
+std::string ScriptRunner::resolve(const Script& script, const std::string& file) const {
+    std::filesystem::path p(file);
+    if (p.is_absolute() || script.folder.empty()) return p.string();
+    return (std::filesystem::path(script.folder) / p).string();
+}
+
+Component* ScriptRunner::liveComponent(const std::string& className) const {
+    if (const ClassInfo* info = ClassRegistry::get().find(className); info && info->liveInstance)
+        if (Component* c = info->liveInstance(); c && !c->destroyed_) return c;
+    // No instance accessor: the first live component of that class, active ones first.
+    Component* inactive = nullptr;
+    for (GameObject* o : engine_.allObjects())
+        for (auto& c : o->components())
+            if (!c->destroyed_ && className == c->className()) {
+                if (o->activeInHierarchy()) return c.get();
+                if (!inactive) inactive = c.get();
+            }
+    return inactive;
+}
+
+std::string ScriptRunner::callOp(const std::string& className, const std::string& op,
+                                 const std::vector<nlohmann::json>& args, int& status) {
+    const ClassInfo* info = ClassRegistry::get().find(className);
+    if (!info || info->ops.find(op) == info->ops.end()) {
+        status = 2;
+        return "no operation " + className + "." + op;
+    }
+    Component* c = liveComponent(className);
+    if (!c) {
+        status = 1;
+        return "expected a live " + className + " for " + op + ", found none";
+    }
+    std::string e = info->ops.find(op)->second(*c, args);
+    if (!e.empty()) {
+        status = 2;
+        return className + "." + op + " " + e;
+    }
+    status = 0;
+    return {};
+}
+
+int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
+    const auto& w = l.words;
+    const std::string& verb = w[0];
+    InputSystem* input = InputSystem::current();
+    auto needInput = [&]() { return input ? 0 : fail(script, l, 2, "this build has no input system"); };
+
+    if (verb == "frames") {
+        frames(std::stoll(w[1]));
+        return 0;
+    }
+    if (verb == "seconds") {
+        double s = number(w[1]);
+        double end = engine_.time().unscaledTime + s;
+        // Frames are whole: run until at least S seconds have passed.
+        while (engine_.time().unscaledTime + 1e-6 < end && !engine_.quitRequested()) step_();
+        return 0;
+    }
+    if (verb == "expect" || verb == "until") {
+        nlohmann::json expected;
+        parseValue(w[3], l.quoted[3], expected);
+        const std::string& path = w[1];
+        const std::string& op = w[2];
+        if (verb == "expect") {
+            nlohmann::json found = lookupPath(buildState(engine_), path);
+            if (compareValues(found, op, expected)) return 0;
+            return fail(script, l, 1,
+                        "expected " + path + " " + op + " " + describe(expected) + ", found " + describe(found));
+        }
+        double within = w.size() == 6 ? number(w[5]) : 60.0;
+        double end = engine_.time().unscaledTime + within;
+        for (;;) {
+            nlohmann::json found = lookupPath(buildState(engine_), path);
+            if (compareValues(found, op, expected)) return 0;
+            if (engine_.time().unscaledTime + 1e-6 >= end || engine_.quitRequested())
+                return fail(script, l, 1,
+                            "expected " + path + " " + op + " " + describe(expected) + " within " +
+                                (w.size() == 6 ? w[5] : std::string("60")) + " s, found " + describe(found));
+            step_();
+        }
+    }
+    if (verb == "press" || verb == "release") {
+        bool down = verb == "press";
+        const std::string& op = w[1] == "throttle" ? (down ? setup_.throttleDown : setup_.throttleUp)
+                                                   : (down ? setup_.brakeDown : setup_.brakeUp);
+        int status = 0;
+        std::string e = op.empty() ? std::string("this game has no pedals")
+                                   : callOp(setup_.controllerClass, op, {}, status);
+        if (op.empty()) status = 2;
+        return e.empty() ? 0 : fail(script, l, status, e);
+    }
+    if (verb == "btn") {
+        int status = 0;
+        std::string e = callOp(setup_.controllerClass, setup_.commandOperation, {nlohmann::json(w[1])}, status);
+        return e.empty() ? 0 : fail(script, l, status, e);
+    }
+    if (verb == "call") {
+        std::string cls = setup_.controllerClass, op = w[1];
+        if (auto dot = op.find('.'); dot != std::string::npos) {
+            cls = op.substr(0, dot);
+            op = op.substr(dot + 1);
+        }
+        std::vector<nlohmann::json> args;
+        for (size_t i = 2; i < w.size(); ++i) {
+            nlohmann::json v;
+            parseValue(w[i], l.quoted[i], v);
+            args.push_back(v);
+        }
+        int status = 0;
+        std::string e = callOp(cls, op, args, status);
+        return e.empty() ? 0 : fail(script, l, status, e);
+    }
+    if (verb == "tap") {
+        if (int e = needInput()) return e;
+        input->injectPointerDown(InputSystem::kMousePointer, {float(number(w[1])), float(number(w[2]))});
+        step_();
+        input->injectPointerUp(InputSystem::kMousePointer);
+        step_();
+        return 0;
+    }
+    if (verb == "pointer") {
+        if (int e = needInput()) return e;
+        if (w[1] == "up")
+            input->injectPointerUp(InputSystem::kMousePointer);
+        else if (w[1] == "down")
+            input->injectPointerDown(InputSystem::kMousePointer, {float(number(w[2])), float(number(w[3]))});
+        else
+            input->injectPointerMove(InputSystem::kMousePointer, {float(number(w[2])), float(number(w[3]))});
+        return 0;
+    }
+    if (verb == "key") {
+        if (int e = needInput()) return e;
+        bool ok = true;
+        if (w[1] == "tap") {
+            ok = input->injectKey(w[2], true);
+            if (ok) {
+                step_();
+                input->injectKey(w[2], false);
+                step_();
+            }
+        } else {
+            ok = input->injectKey(w[2], w[1] == "down");
+        }
+        return ok ? 0 : fail(script, l, 2, "unknown key name '" + w[2] + "'");
+    }
+    if (verb == "store") {
+        if (!engine_.hasStore()) return fail(script, l, 2, "no settings store is open");
+        if (w[1] == "clear")
+            engine_.store().deleteAll();
+        else
+            engine_.store().setInt(w[2], int(std::stoll(w[3])));
+        engine_.store().commit();
+        return 0;
+    }
+    if (verb == "ad") {
+        if (!setup_.adVerb) return fail(script, l, 2, "the ad networks are not part of this build yet");
+        std::string e = setup_.adVerb({w.begin() + 1, w.end()});
+        return e.empty() ? 0 : fail(script, l, 2, e);
+    }
+    if (verb == "screenshot") {
+        std::string error;
+        if (!takeScreenshot(engine_, resolve(script, w[1]), error)) return fail(script, l, 2, error);
+        return 0;
+    }
+    if (verb == "dump") {
+        std::string file = resolve(script, w[1]);
+        std::ofstream f(file, std::ios::binary | std::ios::trunc);
+        if (!f) return fail(script, l, 2, "cannot write " + file);
+        f << buildState(engine_).dump(2) << "\n";
+        return f ? 0 : fail(script, l, 2, "cannot write " + file);
+    }
+    if (verb == "expect-log") {
+        if (engine_.log().containsSinceMark(w[1])) return 0;
+        return fail(script, l, 1, "expected a log line containing \"" + w[1] + "\", found none");
+    }
+    return fail(script, l, 2, "unknown verb '" + verb + "'");
+}
+
+}  // namespace kes

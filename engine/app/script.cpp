@@ -1,0 +1,305 @@
+#include "engine/app/script.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kes {
+
+namespace {
+
+bool isNumber(const std::string& w, double* out = nullptr) {
+    if (w.empty()) return false;
+    char* end = nullptr;
+    double v = std::strtod(w.c_str(), &end);
+    if (end != w.c_str() + w.size() || !std::isfinite(v)) return false;
+    if (out) *out = v;
+    return true;
+}
+
+bool isInteger(const std::string& w, long long* out = nullptr) {
+    if (w.empty()) return false;
+    char* end = nullptr;
+    long long v = std::strtoll(w.c_str(), &end, 10);
+    if (end != w.c_str() + w.size()) return false;
+    if (out) *out = v;
+    return true;
+}
+
+std::string err(const std::string& path, int line, const std::string& what) {
+    return path + ":" + std::to_string(line) + ": " + what;
+}
+
+// Checks one command's words; returns what is wrong or an empty string.
+std::string validate(const ScriptLine& l) {
+    const auto& w = l.words;
+    const std::string& verb = w[0];
+    size_t n = w.size() - 1;
+    auto need = [&](size_t k) -> std::string {
+        return n == k ? "" : "'" + verb + "' takes " + std::to_string(k) + " argument(s), got " + std::to_string(n);
+    };
+    auto number = [&](size_t i, const char* what) -> std::string {
+        return isNumber(w[i]) ? "" : std::string(what) + " must be a number, got '" + w[i] + "'";
+    };
+    auto value = [&](size_t i) -> std::string {
+        nlohmann::json v;
+        return parseValue(w[i], l.quoted[i], v)
+                   ? ""
+                   : "value must be a number, true, false, null or a quoted text, got '" + w[i] + "'";
+    };
+    auto condition = [&]() -> std::string {
+        if (!isComparisonOp(w[2])) return "unknown comparison '" + w[2] + "' (use == != < <= > >= ~=)";
+        return value(3);
+    };
+
+    if (verb == "frames") {
+        if (auto e = need(1); !e.empty()) return e;
+        long long v;
+        if (!isInteger(w[1], &v) || v < 0) return "frame count must be a whole number >= 0, got '" + w[1] + "'";
+        return "";
+    }
+    if (verb == "seconds") {
+        if (auto e = need(1); !e.empty()) return e;
+        double v;
+        if (!isNumber(w[1], &v) || v < 0) return "seconds must be a number >= 0, got '" + w[1] + "'";
+        return "";
+    }
+    if (verb == "expect") {
+        if (auto e = need(3); !e.empty()) return e;
+        return condition();
+    }
+    if (verb == "until") {
+        if (n != 3 && n != 5) return "'until' takes PATH OP VALUE [within S]";
+        if (auto e = condition(); !e.empty()) return e;
+        if (n == 5) {
+            if (w[4] != "within") return "expected 'within', got '" + w[4] + "'";
+            double v;
+            if (!isNumber(w[5], &v) || v < 0) return "within must be a number of seconds >= 0, got '" + w[5] + "'";
+        }
+        return "";
+    }
+    if (verb == "press" || verb == "release") {
+        if (auto e = need(1); !e.empty()) return e;
+        if (w[1] != "throttle" && w[1] != "brake") return "pedal must be throttle or brake, got '" + w[1] + "'";
+        return "";
+    }
+    if (verb == "btn") return need(1);
+    if (verb == "call") {
+        if (n < 1) return "'call' needs an operation name";
+        for (size_t i = 2; i < w.size(); ++i)
+            if (auto e = value(i); !e.empty()) return "argument " + std::to_string(i - 1) + ": " + e;
+        return "";
+    }
+    if (verb == "tap") {
+        if (auto e = need(2); !e.empty()) return e;
+        if (auto e = number(1, "X"); !e.empty()) return e;
+        return number(2, "Y");
+    }
+    if (verb == "pointer") {
+        if (n < 1) return "'pointer' takes down X Y, move X Y or up";
+        if (w[1] == "up") return n == 1 ? "" : "'pointer up' takes no position";
+        if (w[1] != "down" && w[1] != "move") return "'pointer' takes down, move or up, got '" + w[1] + "'";
+        if (n != 3) return "'pointer " + w[1] + "' takes X Y";
+        if (auto e = number(2, "X"); !e.empty()) return e;
+        return number(3, "Y");
+    }
+    if (verb == "key") {
+        if (auto e = need(2); !e.empty()) return e;
+        if (w[1] != "down" && w[1] != "up" && w[1] != "tap") return "'key' takes down, up or tap, got '" + w[1] + "'";
+        return "";
+    }
+    if (verb == "store") {
+        if (n >= 1 && w[1] == "clear") return n == 1 ? "" : "'store clear' takes nothing more";
+        if (n >= 1 && w[1] == "set") {
+            if (n != 3) return "'store set' takes KEY VALUE";
+            long long v;
+            if (!isInteger(w[3], &v) || v < INT32_MIN || v > INT32_MAX)
+                return "store values are 32-bit whole numbers, got '" + w[3] + "'";
+            return "";
+        }
+        return "'store' takes set KEY VALUE or clear";
+    }
+    if (verb == "ad") {
+        if (auto e = need(3); !e.empty()) return e;
+        if (w[1] != "primary" && w[1] != "secondary") return "ad network must be primary or secondary, got '" + w[1] + "'";
+        if (w[2] == "ready") return (w[3] == "yes" || w[3] == "no") ? "" : "'ad ... ready' takes yes or no";
+        if (w[2] == "result")
+            return (w[3] == "finished" || w[3] == "skipped" || w[3] == "failed")
+                       ? ""
+                       : "'ad ... result' takes finished, skipped or failed";
+        return "'ad NETWORK' takes ready or result, got '" + w[2] + "'";
+    }
+    if (verb == "screenshot" || verb == "dump" || verb == "expect-log") return need(1);
+    return "unknown verb '" + verb + "'";
+}
+
+}  // namespace
+
+bool splitWords(const std::string& text, std::vector<std::string>& words, std::vector<bool>& quoted) {
+    words.clear();
+    quoted.clear();
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#') break;
+        if (c == '"') {
+            std::string w;
+            ++i;
+            bool closed = false;
+            while (i < text.size()) {
+                if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+                    w += text[i + 1];
+                    i += 2;
+                    continue;
+                }
+                if (text[i] == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                w += text[i++];
+            }
+            if (!closed) return false;
+            words.push_back(w);
+            quoted.push_back(true);
+            continue;
+        }
+        std::string w;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r') w += text[i++];
+        words.push_back(w);
+        quoted.push_back(false);
+    }
+    return true;
+}
+
+std::optional<ScriptError> parseScript(const std::string& path, const std::string& text, Script& out) {
+    out.path = path;
+    out.folder = std::filesystem::path(path).parent_path().string();
+    out.lines.clear();
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        ScriptLine l;
+        l.line = lineNo;
+        if (!splitWords(raw, l.words, l.quoted)) return ScriptError{err(path, lineNo, "unterminated quote")};
+        if (l.words.empty()) continue;
+        if (std::string what = validate(l); !what.empty()) return ScriptError{err(path, lineNo, what)};
+        out.lines.push_back(std::move(l));
+    }
+    return std::nullopt;
+}
+
+std::optional<ScriptError> loadScript(const std::string& path, Script& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return ScriptError{path + ":0: cannot read the script file"};
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return parseScript(path, ss.str(), out);
+}
+
+bool parseValue(const std::string& word, bool quoted, nlohmann::json& out) {
+    if (quoted) {
+        out = word;
+        return true;
+    }
+    if (word == "true" || word == "false") {
+        out = word == "true";
+        return true;
+    }
+    if (word == "null") {
+        out = nullptr;
+        return true;
+    }
+    long long i;
+    if (isInteger(word, &i)) {
+        out = i;
+        return true;
+    }
+    double d;
+    if (isNumber(word, &d)) {
+        out = d;
+        return true;
+    }
+    return false;
+}
+
+bool isComparisonOp(const std::string& op) {
+    return op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=" || op == "~=";
+}
+
+bool compareValues(const nlohmann::json& found, const std::string& op, const nlohmann::json& expected) {
+    if (found.is_number() && expected.is_number()) {
+        double a = found.get<double>(), b = expected.get<double>();
+        if (op == "==") return a == b;
+        if (op == "!=") return a != b;
+        if (op == "<") return a < b;
+        if (op == "<=") return a <= b;
+        if (op == ">") return a > b;
+        if (op == ">=") return a >= b;
+        if (op == "~=") return std::fabs(a - b) <= 0.001;
+        return false;
+    }
+    if (op == "==" || op == "~=") return found == expected;
+    if (op == "!=") return found != expected;
+    if (found.is_string() && expected.is_string()) {
+        const auto& a = found.get_ref<const std::string&>();
+        const auto& b = expected.get_ref<const std::string&>();
+        if (op == "<") return a < b;
+        if (op == "<=") return a <= b;
+        if (op == ">") return a > b;
+        if (op == ">=") return a >= b;
+    }
+    return false;  // ordering between a number and a text, or with null, never holds
+}
+
+nlohmann::json lookupPath(const nlohmann::json& state, const std::string& path) {
+    const nlohmann::json* cur = &state;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t dot = path.find('.', start);
+        std::string seg = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (cur->is_object()) {
+            auto it = cur->find(seg);
+            // Object names may hold dots ("v1.2"): try the longest key that matches.
+            if (it == cur->end()) {
+                bool found = false;
+                size_t end = path.size();
+                while (!found && end > start) {
+                    std::string longer = path.substr(start, end - start);
+                    auto jt = cur->find(longer);
+                    if (jt != cur->end()) {
+                        cur = &*jt;
+                        found = true;
+                        dot = end == path.size() ? std::string::npos : end;
+                        break;
+                    }
+                    size_t prev = path.rfind('.', end - 1);
+                    if (prev == std::string::npos || prev < start) break;
+                    end = prev;
+                }
+                if (!found) return nullptr;
+            } else {
+                cur = &*it;
+            }
+        } else if (cur->is_array()) {
+            long long idx;
+            if (!isInteger(seg, &idx) || idx < 0 || size_t(idx) >= cur->size()) return nullptr;
+            cur = &(*cur)[size_t(idx)];
+        } else {
+            return nullptr;
+        }
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return *cur;
+}
+
+}  // namespace kes

@@ -1,0 +1,48 @@
+// Automation scripts: one command per line, parsed whole before anything runs
+// so a bad line near the end never leaves a half-played session.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kes {
+
+struct ScriptLine {
+    int line = 0;                    ///< 1-based line number in the file
+    std::vector<std::string> words;  ///< quotes removed
+    std::vector<bool> quoted;        ///< which words were written in double quotes
+};
+
+struct Script {
+    std::string path;    ///< as given on the command line
+    std::string folder;  ///< relative FILE arguments resolve against this
+    std::vector<ScriptLine> lines;
+};
+
+/// A parse or validation failure, already formatted as "FILE:LINE: what is wrong".
+struct ScriptError {
+    std::string message;
+};
+
+/// Splits one line into words; false on an unterminated quote.
+bool splitWords(const std::string& text, std::vector<std::string>& words, std::vector<bool>& quoted);
+
+/// Reads and checks a whole script; on failure returns the first error.
+std::optional<ScriptError> loadScript(const std::string& path, Script& out);
+std::optional<ScriptError> parseScript(const std::string& path, const std::string& text, Script& out);
+
+/// The value of an expect/until/call argument: number, true/false, null or a quoted text.
+/// An unquoted word that is none of those is an error (returns false).
+bool parseValue(const std::string& word, bool quoted, nlohmann::json& out);
+
+/// Comparison of `expect`/`until`. Returns true when `found OP expected` holds.
+bool compareValues(const nlohmann::json& found, const std::string& op, const nlohmann::json& expected);
+bool isComparisonOp(const std::string& op);
+
+/// Reads the dotted PATH out of a state object; absent reads as null.
+nlohmann::json lookupPath(const nlohmann::json& state, const std::string& path);
+
+}  // namespace kes

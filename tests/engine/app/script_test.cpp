@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "engine/app/script.h"
+
+using namespace kes;
+using nlohmann::json;
+
+namespace {
+
+TEST(ScriptParse, WordsQuotesAndComments) {
+    std::vector<std::string> w;
+    std::vector<bool> q;
+    ASSERT_TRUE(splitWords(R"(expect objects.InstructionText.text == "Level 2 500 Meters Ahead"  # note)", w, q));
+    ASSERT_EQ(w.size(), 4u);
+    EXPECT_EQ(w[3], "Level 2 500 Meters Ahead");
+    EXPECT_TRUE(q[3]);
+    EXPECT_FALSE(q[0]);
+    EXPECT_FALSE(splitWords("btn \"open", w, q));
+    ASSERT_TRUE(splitWords("   # only a comment", w, q));
+    EXPECT_TRUE(w.empty());
+}
+
+TEST(ScriptParse, BadLinesNameFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"frames 10\nfly away\n", "s.kes:2: unknown verb 'fly'"},
+        {"frames -1\n", "s.kes:1: frame count must be a whole number >= 0"},
+        {"frames\n", "s.kes:1: 'frames' takes 1 argument(s), got 0"},
+        {"expect a.b === 1\n", "s.kes:1: unknown comparison '==='"},
+        {"expect a.b == banana\n", "s.kes:1: value must be"},
+        {"until a == 1 within x\n", "s.kes:1: within must be"},
+        {"press clutch\n", "s.kes:1: pedal must be throttle or brake"},
+        {"tap 10\n", "s.kes:1: 'tap' takes 2"},
+        {"pointer sideways 1 2\n", "s.kes:1: 'pointer' takes down, move or up"},
+        {"store set score 99999999999\n", "s.kes:1: store values are 32-bit"},
+        {"ad tertiary ready yes\n", "s.kes:1: ad network must be primary or secondary"},
+        {"ad primary result maybe\n", "s.kes:1: 'ad ... result' takes finished"},
+        {"\n\nbtn \"unclosed\n", "s.kes:3: unterminated quote"},
+    };
+    for (const Case& c : cases) {
+        Script s;
+        auto e = parseScript("s.kes", c.text, s);
+        ASSERT_TRUE(e.has_value()) << c.text;
+        EXPECT_EQ(e->message.rfind(c.message, 0), 0u) << e->message;
+    }
+    Script ok;
+    EXPECT_FALSE(parseScript("dir/ok.kes", "# hi\n\nframes 3\nuntil x.y ~= 1.5 within 2\ncall Foo.Bar 1 \"a b\" true\n",
+                             ok));
+    EXPECT_EQ(ok.lines.size(), 3u);
+    EXPECT_EQ(ok.lines[0].line, 3);
+    EXPECT_EQ(ok.folder, "dir");
+}
+
+TEST(ScriptValues, ComparisonsFollowTheContract) {
+    struct Case {
+        json found;
+        const char* op;
+        json expected;
+        bool holds;
+    };
+    const Case cases[] = {
+        {1, "==", 1.0, true},       {1.0004, "~=", 1, true},   {1.002, "~=", 1, false}, {2, ">", 1, true},
+        {2, "<=", 2, true},         {"a", "==", "a", true},    {"a", "!=", "b", true},  {true, "==", true, true},
+        {nullptr, "==", nullptr, true}, {nullptr, ">", 0, false}, {"5", "==", 5, false}, {false, "!=", true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(compareValues(c.found, c.op, c.expected), c.holds) << c.found << " " << c.op << " " << c.expected;
+}
+
+TEST(ScriptValues, PathsReadObjectsArraysAndMissingAsNull) {
+    json state = {{"store", {{"score", 5}}},
+                  {"objects", {{"Vehicle", {{"position", {250.0, 398.2, 1.0}}}}, {"v1.2", {{"active", true}}}}}};
+    EXPECT_EQ(lookupPath(state, "store.score"), 5);
+    EXPECT_EQ(lookupPath(state, "objects.Vehicle.position.1"), 398.2);
+    EXPECT_EQ(lookupPath(state, "objects.v1.2.active"), true);
+    EXPECT_TRUE(lookupPath(state, "objects.Vehicle.position.7").is_null());
+    EXPECT_TRUE(lookupPath(state, "nothing.here").is_null());
+    EXPECT_TRUE(lookupPath(state, "store.score.deeper").is_null());
+}
+
+TEST(ScriptValues, ParseValueKinds) {
+    json v;
+    ASSERT_TRUE(parseValue("12", false, v));
+    EXPECT_TRUE(v.is_number_integer());
+    ASSERT_TRUE(parseValue("-0.5", false, v));
+    EXPECT_EQ(v, -0.5);
+    ASSERT_TRUE(parseValue("12", true, v));
+    EXPECT_EQ(v, "12");
+    EXPECT_FALSE(parseValue("twelve", false, v));
+}
+
+}  // namespace
