@@ -192,7 +192,35 @@ public:
     void BrakeUp();
     void bannerad(std::string id);
 
+    /// Starts the routines by name (delayed calls, automation `call`).
+    void StartAddScore();
+    void StartHideFlipText(float t);
+
     static void reflect(kes::ClassBuilder<GameManager>& c);
+
+private:
+    void refreshMenuShop();
+    void refreshGamePlayShop();
+    void refreshUpgradePanel();
+    void refreshEnvironmentPanel();
+    void refreshVehiclePanel();
+    void revive();
+    void runAntiGravity();
+    void runMagnet();
+    void runBoost();
+    void runLevelProgress(int n);
+    void runAirTime();
+    void runCameraZoom();
+    void runFlips();
+    void playCoinSound();
+    void playOnOwnSource(const std::shared_ptr<kes::AudioClip>& clip);
+    void selectVehicle(int number);
+    void buyUpgrade(std::string_view part);
+    /// A purchase of the ability shops: true when the balance under `key` covered `price`.
+    bool pay(const char* key, int price, const Ref<kes::Text>& lowCash);
+    void clearRunState(bool keepSelection);
+    GameObject* spawnVehicle(kes::Vec3 at);
+    float vehicleX() const;
 };
 
 }  // namespace kestrava

@@ -1,0 +1,75 @@
+#include "gameflow/links.h"
+
+#include "engine/ui/tween.h"
+#include "pickups/CheckWaterCollision.h"
+#include "presentation/PathDrawing.h"
+#include "track/MyTerrain2DGenerator.h"
+#include "vehicle/DetectCollision.h"
+#include "vehicle/VehicleSimpleControl.h"
+
+namespace kestrava::links {
+
+using Car = VehicleSimpleControl;
+
+kes::Vec3 vehicleStartPosition() { return Car::StartPosition; }
+void setVehicleStartPosition(kes::Vec3 p) { Car::StartPosition = p; }
+float vehicleDistanceCovered() { return Car::DistanceCovered; }
+void setVehicleDistanceCovered(float d) { Car::DistanceCovered = d; }
+float vehicleFuel() { return Car::FuelLevel; }
+void setVehicleFuel(float f) { Car::FuelLevel = f; }
+bool vehicleFrontFlip() { return Car::FrontFlipBool; }
+bool vehicleBackFlip() { return Car::BackFlipBool; }
+bool vehicleInWater() { return Car::CarInsideWater; }
+bool vehicleBodyColide() { return Car::BodyColide; }
+void setVehicleBoostLatch(bool on) { Car::OneTime = on; }
+
+bool vehicleRacePress() {
+    Car* car = Car::Instance();
+    return car && car->RacePress;
+}
+bool vehicleBrakePress() {
+    Car* car = Car::Instance();
+    return car && car->BrakePress;
+}
+void setVehicleRacePress(bool on) {
+    if (Car* car = Car::Instance()) car->RacePress = on;
+}
+void setVehicleBrakePress(bool on) {
+    if (Car* car = Car::Instance()) car->BrakePress = on;
+}
+bool frontTyreOffGround() { return DetectCollision::FrontTyreOnGround; }
+bool backTyreOffGround() { return DetectCollision::BackTyreOnGround; }
+
+void requestTrackMaterials() {
+    if (auto* track = MyTerrain2DGenerator::Instance()) track->changemat_tele = true;
+}
+void requestWaterMaterials() { CheckWaterCollision::changemat = true; }
+void destroyDrawnPaths() { DestroyPath::IntantDestroy = true; }
+
+// The ad manager and the game-services stand-in are not in the tree yet: the
+// requests only leave a line in the log until they are wired here.
+namespace {
+void notWired(const char* what) { kes::debugLog().info(std::string(what) + ": no ad manager in this build."); }
+}  // namespace
+void showRewardedVideoAd() { notWired("ShowRewardedVideoAd"); }
+void showInterstitial() { notWired("ShowInterstitail"); }
+void showBannerTop() { notWired("showBannertopcentre"); }
+void hideBannerTop() { notWired("hideBannertopcentre"); }
+void showBannerBottom() { notWired("showBannerbottomcentre"); }
+void hideBannerBottom() { notWired("hideBannerbottomcentre"); }
+void showVideoOrInterstitial() { notWired("ShowVideoOrInterstitial"); }
+void showLeaderboard() { kes::debugLog().info("showLeaderboard: no game services in this build."); }
+void showAchievements() { kes::debugLog().info("showAchievement: no game services in this build."); }
+
+void setAnimationEnabled(kes::GameObject& obj, bool on) {
+    auto* tween = obj.getComponent<kes::Tween>();
+    if (!tween) return;
+    tween->setEnabled(on);
+    if (on && !tween->isPlaying()) tween->play();
+}
+
+void restartAnimation(kes::GameObject& obj) {
+    if (auto* tween = obj.getComponent<kes::Tween>()) tween->restart();
+}
+
+}  // namespace kestrava::links

@@ -1,0 +1,56 @@
+// The few calls the game controller makes into components of other folders
+// (vehicle, track, water, drawn paths, ads, game services, animations).
+// Going through here keeps the controller's rules readable and lets each
+// call fall back to nothing when the other side is absent from a scene.
+#pragma once
+
+#include "engine/core/engine.h"
+
+namespace kestrava::links {
+
+// The vehicle's class-wide state.
+kes::Vec3 vehicleStartPosition();
+void setVehicleStartPosition(kes::Vec3 p);
+float vehicleDistanceCovered();
+void setVehicleDistanceCovered(float d);
+float vehicleFuel();
+void setVehicleFuel(float f);
+bool vehicleFrontFlip();
+bool vehicleBackFlip();
+bool vehicleInWater();
+bool vehicleBodyColide();
+/// Asks the vehicle to apply or remove its boost once.
+void setVehicleBoostLatch(bool on);
+/// Pedal flags of the live vehicle; false without one.
+bool vehicleRacePress();
+bool vehicleBrakePress();
+void setVehicleRacePress(bool on);
+void setVehicleBrakePress(bool on);
+/// Tyre clearance flags: true when that tyre is well above the track.
+bool frontTyreOffGround();
+bool backTyreOffGround();
+
+/// Asks the track and the water for the current world's materials.
+void requestTrackMaterials();
+void requestWaterMaterials();
+/// Makes every drawn path remove itself.
+void destroyDrawnPaths();
+
+// The ad manager.
+void showRewardedVideoAd();
+void showInterstitial();
+void showBannerTop();
+void hideBannerTop();
+void showBannerBottom();
+void hideBannerBottom();
+void showVideoOrInterstitial();
+
+// The game-services platform.
+void showLeaderboard();
+void showAchievements();
+
+// Editor-authored animations on interface objects.
+void setAnimationEnabled(kes::GameObject& obj, bool on);
+void restartAnimation(kes::GameObject& obj);
+
+}  // namespace kestrava::links
