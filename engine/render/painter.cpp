@@ -1,0 +1,498 @@
+#include "engine/render/painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/text_cache.h"
+
+namespace kes {
+
+namespace {
+
+SDL_Vertex vert(Vec2 p, Color c) {
+    return SDL_Vertex{{p.x, p.y}, toSdl(c), {0, 0}};
+}
+
+SDL_Vertex mix(const SDL_Vertex& a, const SDL_Vertex& b, float t) {
+    auto l = [t](Uint8 x, Uint8 y) { return Uint8(std::lround(x + (float(y) - float(x)) * t)); };
+    return SDL_Vertex{{a.position.x + (b.position.x - a.position.x) * t, a.position.y + (b.position.y - a.position.y) * t},
+                      {l(a.color.r, b.color.r), l(a.color.g, b.color.g), l(a.color.b, b.color.b), l(a.color.a, b.color.a)},
+                      {0, 0}};
+}
+
+float signedArea(const Vec2* p, int n) {
+    float a = 0;
+    for (int i = 0, j = n - 1; i < n; j = i++) a += p[j].x * p[i].y - p[i].x * p[j].y;
+    return a * 0.5f;
+}
+
+// SDL's rasteriser overflows far outside the target; triangles are clipped to
+// a band this many pixels around the clip rectangle first.
+constexpr float kGuard = 512;
+
+}  // namespace
+
+Painter::Painter(SDL_Renderer* renderer, TextCache* text, int width, int height, SDL_Surface* target)
+    : renderer_(renderer),
+      target_(target && target->format->BytesPerPixel == 4 ? target : nullptr),
+      text_(text),
+      width_(width),
+      height_(height),
+      clip_{0, 0, float(width), float(height)} {
+    verts_.reserve(4096);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    setClip(nullptr);
+}
+
+void Painter::setClip(const RectF* r) {
+    flush();
+    if (r) {
+        float x0 = std::clamp(r->x, 0.0f, float(width_)), y0 = std::clamp(r->y, 0.0f, float(height_));
+        float x1 = std::clamp(r->x + r->w, x0, float(width_)), y1 = std::clamp(r->y + r->h, y0, float(height_));
+        clip_ = {x0, y0, x1 - x0, y1 - y0};
+        SDL_Rect sr{int(std::floor(r->x)), int(std::floor(r->y)), int(std::ceil(r->w)), int(std::ceil(r->h))};
+        SDL_RenderSetClipRect(renderer_, &sr);
+    } else {
+        clip_ = {0, 0, float(width_), float(height_)};
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+    clipX0_ = int(std::lround(clip_.x)), clipY0_ = int(std::lround(clip_.y));
+    clipX1_ = int(std::lround(clip_.x + clip_.w)), clipY1_ = int(std::lround(clip_.y + clip_.h));
+}
+
+void Painter::clear(Color c) {
+    flush();
+    if (target_) {
+        Uint32 v = SDL_MapRGB(target_->format, c.r8(), c.g8(), c.b8());
+        for (int y = clipY0_; y < clipY1_; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(target_->pixels) + size_t(y) * target_->pitch);
+            std::fill(row + clipX0_, row + clipX1_, v);
+        }
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, c.r8(), c.g8(), c.b8(), 255);
+    SDL_Rect sr{int(clip_.x), int(clip_.y), int(clip_.w), int(clip_.h)};
+    SDL_RenderFillRect(renderer_, &sr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void Painter::flush() {
+    if (verts_.empty()) return;
+    if (target_) {
+        for (size_t i = 0; i + 2 < verts_.size(); i += 3) raster(verts_[i], verts_[i + 1], verts_[i + 2]);
+        verts_.clear();
+        return;
+    }
+    SDL_RenderGeometry(renderer_, nullptr, verts_.data(), int(verts_.size()), nullptr, 0);
+    verts_.clear();
+}
+
+void Painter::tri(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c) {
+    if (a.color.a == 0 && b.color.a == 0 && c.color.a == 0) return;
+    float minX = std::min({a.position.x, b.position.x, c.position.x});
+    float maxX = std::max({a.position.x, b.position.x, c.position.x});
+    float minY = std::min({a.position.y, b.position.y, c.position.y});
+    float maxY = std::max({a.position.y, b.position.y, c.position.y});
+    if (!(maxX >= clip_.x && minX <= clip_.x + clip_.w && maxY >= clip_.y && minY <= clip_.y + clip_.h)) return;
+    if (minX < clip_.x - kGuard || maxX > clip_.x + clip_.w + kGuard || minY < clip_.y - kGuard ||
+        maxY > clip_.y + clip_.h + kGuard) {
+        clippedTri(a, b, c);
+        return;
+    }
+    verts_.push_back(a);
+    verts_.push_back(b);
+    verts_.push_back(c);
+    if (verts_.size() > 30000) flush();
+}
+
+void Painter::clippedTri(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c) {
+    SDL_Vertex bufA[12], bufB[12];
+    int n = 3;
+    bufA[0] = a, bufA[1] = b, bufA[2] = c;
+    SDL_Vertex* in = bufA;
+    SDL_Vertex* out = bufB;
+    const float lo[2] = {clip_.x - 2, clip_.y - 2};
+    const float hi[2] = {clip_.x + clip_.w + 2, clip_.y + clip_.h + 2};
+    for (int plane = 0; plane < 4 && n > 0; ++plane) {
+        int axis = plane & 1;
+        bool upper = plane >= 2;
+        auto inside = [&](const SDL_Vertex& v) {
+            float p = axis ? v.position.y : v.position.x;
+            return upper ? p <= hi[axis] : p >= lo[axis];
+        };
+        auto coord = [&](const SDL_Vertex& v) { return axis ? v.position.y : v.position.x; };
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const SDL_Vertex& cur = in[i];
+            const SDL_Vertex& nxt = in[(i + 1) % n];
+            bool ci = inside(cur), ni = inside(nxt);
+            if (ci) out[m++] = cur;
+            if (ci != ni) {
+                float edge = upper ? hi[axis] : lo[axis];
+                float t = (edge - coord(cur)) / (coord(nxt) - coord(cur));
+                out[m++] = mix(cur, nxt, t);
+            }
+        }
+        n = m;
+        std::swap(in, out);
+    }
+    for (int i = 1; i + 1 < n; ++i) {
+        verts_.push_back(in[0]);
+        verts_.push_back(in[i]);
+        verts_.push_back(in[i + 1]);
+    }
+}
+
+void Painter::mesh(const Vec2* points, const Color* colors, int pointCount, const int* indices, int count) {
+    for (int i = 0; i + 2 < count; i += 3) {
+        int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a < 0 || b < 0 || c < 0 || a >= pointCount || b >= pointCount || c >= pointCount) continue;
+        tri(vert(points[a], colors[a]), vert(points[b], colors[b]), vert(points[c], colors[c]));
+    }
+}
+
+void Painter::feather(const Vec2* p, int n, const Color* colors, Color color, bool ccw) {
+    // Outward offset of half a pixel at each corner (mitred, capped at sharp corners).
+    scratch_.resize(n);
+    for (int i = 0; i < n; ++i) {
+        Vec2 prev = p[(i + n - 1) % n], cur = p[i], next = p[(i + 1) % n];
+        Vec2 d0 = (cur - prev).normalized(), d1 = (next - cur).normalized();
+        Vec2 n0 = ccw ? Vec2{d0.y, -d0.x} : Vec2{-d0.y, d0.x};
+        Vec2 n1 = ccw ? Vec2{d1.y, -d1.x} : Vec2{-d1.y, d1.x};
+        Vec2 m = (n0 + n1).normalized();
+        float dot = m.dot(n1);
+        float k = dot > 0.35f ? 1.0f / dot : 2.8f;
+        scratch_[i] = m * k;
+    }
+    for (int i = 0; i < n; ++i) {
+        int j = (i + 1) % n;
+        Color ci = colors ? colors[i] : color, cj = colors ? colors[j] : color;
+        SDL_Vertex ai = vert(p[i] - scratch_[i] * 0.5f, ci), aj = vert(p[j] - scratch_[j] * 0.5f, cj);
+        SDL_Vertex bi = vert(p[i] + scratch_[i], ci.withAlpha(0)), bj = vert(p[j] + scratch_[j], cj.withAlpha(0));
+        tri(ai, aj, bj);
+        tri(ai, bj, bi);
+    }
+}
+
+void Painter::featherOutline(const Vec2* p, int n, const Color* colors, Color color) {
+    if (n >= 3) feather(p, n, colors, color, signedArea(p, n) > 0);
+}
+
+void Painter::fillConvex(const Vec2* p, int n, Color color, const Color* colors, bool doFeather) {
+    if (n < 3) return;
+    SDL_Vertex v0 = vert(p[0], colors ? colors[0] : color);
+    for (int i = 1; i + 1 < n; ++i)
+        tri(v0, vert(p[i], colors ? colors[i] : color), vert(p[i + 1], colors ? colors[i + 1] : color));
+    if (doFeather) feather(p, n, colors, color, signedArea(p, n) > 0);
+}
+
+void Painter::fillPolygon(const std::vector<Vec2>& p, const std::vector<int>& triangles, Color color, bool doFeather) {
+    int n = int(p.size());
+    if (n < 3) return;
+    SDL_Color c = toSdl(color);
+    if (c.a == 0) return;
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        int a = triangles[i], b = triangles[i + 1], d = triangles[i + 2];
+        if (a >= n || b >= n || d >= n) continue;
+        tri(vert(p[a], color), vert(p[b], color), vert(p[d], color));
+    }
+    if (doFeather) feather(p.data(), n, nullptr, color, signedArea(p.data(), n) > 0);
+}
+
+void Painter::polyline(const Vec2* p, int n, const float* widths, const Color* colors, bool closed) {
+    if (n < 2) return;
+    scratch_.resize(n);
+    for (int i = 0; i < n; ++i) {
+        bool hasPrev = closed || i > 0, hasNext = closed || i + 1 < n;
+        Vec2 d0 = hasPrev ? (p[i] - p[(i + n - 1) % n]).normalized() : Vec2{};
+        Vec2 d1 = hasNext ? (p[(i + 1) % n] - p[i]).normalized() : Vec2{};
+        if (!hasPrev) d0 = d1;
+        if (!hasNext) d1 = d0;
+        Vec2 n0{-d0.y, d0.x}, n1{-d1.y, d1.x};
+        Vec2 m = (n0 + n1).normalized();
+        if (m.length() < 0.5f) m = n1;
+        float dot = std::abs(m.dot(n1));
+        scratch_[i] = m * (dot > 0.34f ? 1.0f / dot : 3.0f);
+    }
+    int segs = closed ? n : n - 1;
+    for (int s = 0; s < segs; ++s) {
+        int i = s, j = (s + 1) % n;
+        auto build = [&](int k, SDL_Vertex out[4]) {
+            float w = widths[k];
+            Color c = colors[k];
+            if (w < 1) {
+                c.a *= std::max(w, 0.0f);
+                w = 1;
+            }
+            float core = std::max(w * 0.5f - 0.5f, 0.0f), edge = w * 0.5f + 0.5f;
+            Vec2 m = scratch_[k];
+            out[0] = vert(p[k] + m * edge, c.withAlpha(0));
+            out[1] = vert(p[k] + m * core, c);
+            out[2] = vert(p[k] - m * core, c);
+            out[3] = vert(p[k] - m * edge, c.withAlpha(0));
+        };
+        SDL_Vertex a[4], b[4];
+        build(i, a);
+        build(j, b);
+        for (int q = 0; q < 3; ++q) {
+            tri(a[q], a[q + 1], b[q + 1]);
+            tri(a[q], b[q + 1], b[q]);
+        }
+    }
+}
+
+void Painter::polyline(const std::vector<Vec2>& points, float width, Color color, bool closed) {
+    std::vector<float> w(points.size(), width);
+    std::vector<Color> c(points.size(), color);
+    polyline(points.data(), int(points.size()), w.data(), c.data(), closed);
+}
+
+int Painter::circleSegments(float r) { return std::clamp(int(r * 0.9f), 12, 96); }
+
+void Painter::fillCircle(Vec2 center, float radius, Color color) {
+    if (radius <= 0) return;
+    int n = circleSegments(radius);
+    std::vector<Vec2> pts(n);
+    for (int i = 0; i < n; ++i) {
+        float a = 2 * kPi * i / n;
+        pts[i] = center + Vec2{std::cos(a), std::sin(a)} * radius;
+    }
+    fillConvex(pts.data(), n, color);
+}
+
+void Painter::ring(Vec2 center, float radius, float width, Color color) {
+    if (radius <= 0) return;
+    int n = circleSegments(radius);
+    std::vector<Vec2> pts(n);
+    for (int i = 0; i < n; ++i) {
+        float a = 2 * kPi * i / n;
+        pts[i] = center + Vec2{std::cos(a), std::sin(a)} * radius;
+    }
+    polyline(pts, width, color, true);
+}
+
+std::vector<Vec2> Painter::roundedRectPoints(const RectF& r, float radius) {
+    radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
+    std::vector<Vec2> pts;
+    if (radius < 0.5f) return {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
+    int seg = std::clamp(int(radius * 0.5f), 3, 16);
+    const Vec2 centres[4] = {{r.x + r.w - radius, r.y + radius},
+                             {r.x + r.w - radius, r.y + r.h - radius},
+                             {r.x + radius, r.y + r.h - radius},
+                             {r.x + radius, r.y + radius}};
+    for (int c = 0; c < 4; ++c) {
+        float start = -kPi * 0.5f + c * kPi * 0.5f;
+        for (int i = 0; i <= seg; ++i) {
+            float a = start + kPi * 0.5f * i / seg;
+            pts.push_back(centres[c] + Vec2{std::cos(a), std::sin(a)} * radius);
+        }
+    }
+    return pts;
+}
+
+void Painter::fillRoundedRect(const RectF& r, float radius, Color top, Color bottom) {
+    if (r.w <= 0 || r.h <= 0) return;
+    auto pts = roundedRectPoints(r, radius);
+    std::vector<Color> cols(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) cols[i] = Color::lerp(top, bottom, clamp01((pts[i].y - r.y) / r.h));
+    fillConvex(pts.data(), int(pts.size()), top, cols.data());
+}
+
+void Painter::strokeRoundedRect(const RectF& r, float radius, float width, Color c) {
+    if (r.w <= 0 || r.h <= 0) return;
+    polyline(roundedRectPoints(r, radius), width, c, true);
+}
+
+Vec2 Painter::measureText(const std::string& s, float size, bool bold) {
+    return text_ ? text_->measure(s, size, bold) : Vec2{};
+}
+
+bool Painter::text(const std::string& s, const RectF& box, const TextStyle& st) {
+    if (!text_ || !text_->available()) return false;
+    if (s.empty() || st.size <= 0) return true;
+    int col = int(st.align) % 3, row = int(st.align) / 3;
+    float q = TextCache::quantize(st.size);
+    if (q <= 0) return true;
+    int outlinePx = st.outline > 0 ? std::max(1, int(std::lround(st.outline * q / st.size))) : 0;
+    int wrap = st.wrap ? std::max(1, int(box.w * q / st.size)) : 0;
+    const TextCache::Entry* e = text_->get(s, st.size, st.bold, 0, wrap, col);
+    if (!e) return true;
+    float k = st.size / e->renderedSize;
+    float w = e->w * k, h = e->h * k;
+    float x = col == 0 ? box.x : col == 1 ? box.x + (box.w - w) * 0.5f : box.x + box.w - w;
+    float y = row == 0 ? box.y : row == 1 ? box.y + (box.h - h) * 0.5f : box.y + box.h - h;
+    x = std::round(x);
+    y = std::round(y);
+    if (x > clip_.x + clip_.w || y > clip_.y + clip_.h || x + w < clip_.x || y + h < clip_.y) return true;
+    flush();
+    auto blit = [&](const TextCache::Entry* t, float dx, float dy, float pad, Color c) {
+        if (!t || c.a <= 0) return;
+        SDL_SetTextureColorMod(t->texture, c.r8(), c.g8(), c.b8());
+        SDL_SetTextureAlphaMod(t->texture, c.a8());
+        SDL_FRect dst{x + dx - pad, y + dy - pad, t->w * k, t->h * k};
+        SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+    };
+    SDL_RenderFlush(renderer_);
+    if (st.shadow.x != 0 || st.shadow.y != 0) {
+        Color sc = st.shadowColor;
+        sc.a *= st.color.a;
+        blit(e, st.shadow.x, st.shadow.y, 0, sc);
+    }
+    if (outlinePx > 0) {
+        Color oc = st.outlineColor;
+        oc.a *= st.color.a;
+        blit(text_->get(s, st.size, st.bold, outlinePx, wrap, col), 0, 0, outlinePx * k, oc);
+    }
+    blit(e, 0, 0, 0, st.color);
+    SDL_RenderFlush(renderer_);  // the glyphs land before later triangles are rasterised
+    return true;
+}
+
+void Painter::raster(const SDL_Vertex& va, const SDL_Vertex& vb, const SDL_Vertex& vc) {
+    const SDL_Vertex* v[3] = {&va, &vb, &vc};
+    std::sort(v, v + 3, [](const SDL_Vertex* a, const SDL_Vertex* b) { return a->position.y < b->position.y; });
+    float x0 = v[0]->position.x, y0 = v[0]->position.y;
+    float x1 = v[1]->position.x, y1 = v[1]->position.y;
+    float x2 = v[2]->position.x, y2 = v[2]->position.y;
+    float det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    if (!(std::abs(det) > 1e-6f)) return;
+    int yStart = std::max(clipY0_, int(std::ceil(y0 - 0.5f)));
+    int yEnd = std::min(clipY1_, int(std::ceil(y2 - 0.5f)));
+    if (yStart >= yEnd) return;
+
+    // Each channel as a plane c(x, y) = c0 + dx * (x - x0) + dy * (y - y0).
+    float ch[3][4];
+    for (int k = 0; k < 3; ++k) {
+        const SDL_Color& c = v[k]->color;
+        ch[k][0] = c.r, ch[k][1] = c.g, ch[k][2] = c.b, ch[k][3] = c.a;
+    }
+    float dcx[4], dcy[4];
+    bool rowUniform = true;
+    float spanX = std::max({x0, x1, x2}) - std::min({x0, x1, x2});
+    for (int i = 0; i < 4; ++i) {
+        float e1 = ch[1][i] - ch[0][i], e2 = ch[2][i] - ch[0][i];
+        dcx[i] = (e1 * (y2 - y0) - e2 * (y1 - y0)) / det;
+        dcy[i] = (e2 * (x1 - x0) - e1 * (x2 - x0)) / det;
+        // Flat when the colour changes by under half a step across the triangle's width.
+        if (std::abs(dcx[i]) * spanX > 0.5f) rowUniform = false;
+    }
+    const SDL_PixelFormat* fmt = target_->format;
+    const int rs = fmt->Rshift, gs = fmt->Gshift, bs = fmt->Bshift;
+    auto* base = static_cast<uint8_t*>(target_->pixels);
+    const int pitch = target_->pitch;
+
+    for (int y = yStart; y < yEnd; ++y) {
+        float yc = y + 0.5f;
+        float xa = x0 + (x2 - x0) * (yc - y0) / (y2 - y0);
+        float xb = yc < y1 ? (y1 > y0 ? x0 + (x1 - x0) * (yc - y0) / (y1 - y0) : x1)
+                           : (y2 > y1 ? x1 + (x2 - x1) * (yc - y1) / (y2 - y1) : x1);
+        float left = std::min(xa, xb), right = std::max(xa, xb);
+        int xs = std::max(clipX0_, int(std::ceil(left - 0.5f)));
+        int xe = std::min(clipX1_, int(std::ceil(right - 0.5f)));
+        if (xs >= xe) continue;
+        auto* row = reinterpret_cast<Uint32*>(base + size_t(y) * pitch);
+        float fx = xs + 0.5f - x0, fy = yc - y0;
+        float r = ch[0][0] + dcx[0] * fx + dcy[0] * fy, g = ch[0][1] + dcx[1] * fx + dcy[1] * fy;
+        float b = ch[0][2] + dcx[2] * fx + dcy[2] * fy, a = ch[0][3] + dcx[3] * fx + dcy[3] * fy;
+        if (rowUniform) {
+            // Flat along the row (one colour, or a vertical gradient): fill or blend one colour.
+            int ia = std::clamp(int(a + 0.5f), 0, 255);
+            if (ia <= 0) continue;
+            Uint32 sr = Uint32(std::clamp(int(r + 0.5f), 0, 255)), sg = Uint32(std::clamp(int(g + 0.5f), 0, 255));
+            Uint32 sb = Uint32(std::clamp(int(b + 0.5f), 0, 255));
+            if (ia >= 255) {
+                std::fill(row + xs, row + xe, (sr << rs) | (sg << gs) | (sb << bs));
+                continue;
+            }
+            Uint32 inv = 255 - Uint32(ia);
+            Uint32 pr = sr * Uint32(ia) + 127, pg = sg * Uint32(ia) + 127, pb = sb * Uint32(ia) + 127;
+            for (int x = xs; x < xe; ++x) {
+                Uint32 d = row[x];
+                Uint32 dr = (d >> rs) & 255, dg = (d >> gs) & 255, db = (d >> bs) & 255;
+                dr = (pr + dr * inv) / 255, dg = (pg + dg * inv) / 255, db = (pb + db * inv) / 255;
+                row[x] = (dr << rs) | (dg << gs) | (db << bs);
+            }
+            continue;
+        }
+        // Linear along the span: clamp both ends, then step in 16.16 fixed point.
+        int n = xe - xs;
+        auto fixedStart = [](float v) { return int32_t(std::clamp(v, 0.0f, 255.0f) * 65536.0f); };
+        int32_t fr = fixedStart(r), fg = fixedStart(g), fb = fixedStart(b), fa = fixedStart(a);
+        int32_t er = fixedStart(r + dcx[0] * (n - 1)), eg = fixedStart(g + dcx[1] * (n - 1));
+        int32_t eb = fixedStart(b + dcx[2] * (n - 1)), ea = fixedStart(a + dcx[3] * (n - 1));
+        int32_t sr = n > 1 ? (er - fr) / (n - 1) : 0, sg = n > 1 ? (eg - fg) / (n - 1) : 0;
+        int32_t sb = n > 1 ? (eb - fb) / (n - 1) : 0, sa = n > 1 ? (ea - fa) / (n - 1) : 0;
+        fr += 32768, fg += 32768, fb += 32768, fa += 32768;
+        for (int x = xs; x < xe; ++x, fr += sr, fg += sg, fb += sb, fa += sa) {
+            Uint32 ia = Uint32(std::min(fa >> 16, 255));
+            if (ia == 0) continue;
+            Uint32 cr = Uint32(std::min(fr >> 16, 255)), cg = Uint32(std::min(fg >> 16, 255));
+            Uint32 cb = Uint32(std::min(fb >> 16, 255));
+            if (ia == 255) {
+                row[x] = (cr << rs) | (cg << gs) | (cb << bs);
+                continue;
+            }
+            Uint32 d = row[x], inv = 255 - ia;
+            Uint32 dr = (d >> rs) & 255, dg = (d >> gs) & 255, db = (d >> bs) & 255;
+            dr = (cr * ia + dr * inv + 127) / 255, dg = (cg * ia + dg * inv + 127) / 255;
+            db = (cb * ia + db * inv + 127) / 255;
+            row[x] = (dr << rs) | (dg << gs) | (db << bs);
+        }
+    }
+}
+
+std::vector<int> triangulate(const std::vector<Vec2>& poly) {
+    std::vector<int> out;
+    int n = int(poly.size());
+    if (n < 3) return out;
+    std::vector<int> idx(n);
+    for (int i = 0; i < n; ++i) idx[i] = i;
+    bool ccw = signedArea(poly.data(), n) > 0;
+    auto convex = [&](Vec2 a, Vec2 b, Vec2 c) {
+        float cr = (b - a).cross(c - b);
+        return ccw ? cr > 0 : cr < 0;
+    };
+    auto inside = [](Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+        float d1 = (b - a).cross(p - a), d2 = (c - b).cross(p - b), d3 = (a - c).cross(p - c);
+        bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+        return !(neg && pos);
+    };
+    out.reserve(size_t(n - 2) * 3);
+    int guard = 0;
+    int i = 0;
+    while (idx.size() > 3 && guard < n * n + 16) {
+        ++guard;
+        int m = int(idx.size());
+        int ia = idx[(i + m - 1) % m], ib = idx[i % m], ic = idx[(i + 1) % m];
+        Vec2 a = poly[ia], b = poly[ib], c = poly[ic];
+        bool ear = convex(a, b, c);
+        if (ear) {
+            for (int k = 0; k < m && ear; ++k) {
+                int v = idx[k];
+                if (v == ia || v == ib || v == ic) continue;
+                if (poly[v] == a || poly[v] == b || poly[v] == c) continue;
+                if (inside(poly[v], a, b, c)) ear = false;
+            }
+        }
+        if (ear) {
+            out.insert(out.end(), {ia, ib, ic});
+            idx.erase(idx.begin() + (i % m));
+            guard = 0;
+            if (i >= int(idx.size())) i = 0;
+        } else {
+            i = (i + 1) % m;
+            if (guard > m) {
+                // Degenerate or self-touching outline: clip the current corner anyway.
+                out.insert(out.end(), {ia, ib, ic});
+                idx.erase(idx.begin() + (i % m));
+                guard = 0;
+                if (i >= int(idx.size())) i = 0;
+            }
+        }
+    }
+    if (idx.size() == 3) out.insert(out.end(), {idx[0], idx[1], idx[2]});
+    return out;
+}
+
+}  // namespace kes

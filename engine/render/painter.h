@@ -1,0 +1,111 @@
+// Immediate drawing of shapes and text in screen pixels (origin top left).
+// Filled shapes get a one-pixel feathered rim, so edges stay smooth.
+//
+// Triangles are rasterised straight into a 32-bit surface when one is given:
+// SDL's software path blends each triangle through a temporary surface the
+// size of its bounding box, which made a feathered frame take 80 ms. Without
+// a surface they go through SDL_RenderGeometry. Text always goes through SDL.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace kes {
+
+class TextCache;
+
+/// Axis-aligned rectangle in pixels.
+struct RectF {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
+    Vec2 center() const { return {x + w * 0.5f, y + h * 0.5f}; }
+    bool operator==(const RectF&) const = default;
+};
+
+/// Horizontal and vertical placement of text in its box.
+enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+/// How a piece of text looks.
+struct TextStyle {
+    float size = 24;          ///< em size in pixels
+    bool bold = false;
+    Color color{};
+    float outline = 0;        ///< outline thickness in pixels, 0 for none
+    Color outlineColor{0, 0, 0, 1};
+    Vec2 shadow{};            ///< drop shadow offset in pixels, zero for none
+    Color shadowColor{0, 0, 0, 0.35f};
+    TextAlign align = TextAlign::MiddleCenter;
+    bool wrap = false;        ///< break lines at the box width
+};
+
+class Painter {
+public:
+    /// `target` is the surface `renderer` draws into (format RGB888), or null.
+    Painter(SDL_Renderer* renderer, TextCache* text, int width, int height, SDL_Surface* target = nullptr);
+    ~Painter() { flush(); }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    SDL_Renderer* sdl() const { return renderer_; }
+
+    /// Restricts drawing to `r` (nullptr for the whole target).
+    void setClip(const RectF* r);
+    void clear(Color c);
+
+    /// Triangles with per-vertex colour; `indices` of size `count` (a multiple of 3).
+    void mesh(const Vec2* points, const Color* colors, int pointCount, const int* indices, int count);
+    /// A convex polygon; `colors` may be null for one colour.
+    void fillConvex(const Vec2* points, int n, Color color, const Color* colors = nullptr, bool feather = true);
+    /// Any simple polygon, given as triangles over its points (see triangulate), with a feathered outline.
+    void fillPolygon(const std::vector<Vec2>& points, const std::vector<int>& triangles, Color color, bool feather = true);
+    /// A soft one-pixel rim outside a closed outline (colours per point or one colour).
+    void featherOutline(const Vec2* points, int n, const Color* colors, Color color);
+    /// Line through points with a width and colour per point (mitred joins).
+    void polyline(const Vec2* points, int n, const float* widths, const Color* colors, bool closed);
+    void polyline(const std::vector<Vec2>& points, float width, Color color, bool closed);
+    void fillCircle(Vec2 center, float radius, Color color);
+    void ring(Vec2 center, float radius, float width, Color color);
+    /// Rounded rectangle with a vertical gradient from `top` to `bottom`.
+    void fillRoundedRect(const RectF& r, float radius, Color top, Color bottom);
+    void fillRoundedRect(const RectF& r, float radius, Color c) { fillRoundedRect(r, radius, c, c); }
+    void strokeRoundedRect(const RectF& r, float radius, float width, Color c);
+    /// Text inside a box; returns false when no font is available.
+    bool text(const std::string& s, const RectF& box, const TextStyle& style);
+    /// Size in pixels a single text would take.
+    Vec2 measureText(const std::string& s, float size, bool bold);
+
+    /// Sends the batched triangles to SDL.
+    void flush();
+
+    /// Outline of a rounded rectangle, clockwise on screen, starting top left.
+    static std::vector<Vec2> roundedRectPoints(const RectF& r, float radius);
+    /// Points of a circle with a segment count that suits its size in pixels.
+    static int circleSegments(float radiusPx);
+
+private:
+    void tri(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
+    void clippedTri(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
+    void feather(const Vec2* points, int n, const Color* colors, Color color, bool closedCcw);
+    void raster(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
+
+    SDL_Renderer* renderer_;
+    SDL_Surface* target_;
+    TextCache* text_;
+    int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;
+    int width_, height_;
+    RectF clip_;
+    std::vector<SDL_Vertex> verts_;
+    std::vector<Vec2> scratch_;
+};
+
+/// Triangles (index triples) of a simple polygon by ear clipping; either winding.
+std::vector<int> triangulate(const std::vector<Vec2>& polygon);
+
+/// Converts a colour to SDL's bytes.
+inline SDL_Color toSdl(Color c) { return {c.r8(), c.g8(), c.b8(), c.a8()}; }
+
+}  // namespace kes

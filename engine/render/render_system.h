@@ -1,0 +1,91 @@
+// The drawing service: a window or an off-screen surface, every camera's
+// renderers, then the interface overlay, once per frame.
+//
+// Both modes draw with SDL's software renderer into one surface; a window
+// only uploads that surface, so it shows pixel for pixel what headless
+// screenshots show.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/render/painter.h"
+
+namespace kes {
+
+class TextCache;
+
+/// Window and surface settings.
+struct RenderConfig {
+    int width = 1280, height = 720;  ///< pixels
+    bool headless = false;           ///< off-screen surface, no window
+    bool fullscreen = false;
+    bool vsync = true;               ///< pace presents to the display; else 60 per second
+    std::string title = "Kestrava";
+};
+
+/// Drawn after the cameras: the interface (implemented by the UI system).
+class OverlayPass {
+public:
+    virtual ~OverlayPass() = default;
+    virtual void drawOverlay(Painter& p) = 0;
+};
+
+class RenderSystem : public EngineSystem {
+public:
+    /// A render system already registered with `engine`; nullptr with
+    /// `error` set when no window or renderer can be made. SDL's video must
+    /// be initialised by the caller.
+    static std::unique_ptr<RenderSystem> create(Engine& engine, const RenderConfig& config, std::string& error);
+    /// The render system made last (nullptr when none lives).
+    static RenderSystem* current();
+    ~RenderSystem() override;
+
+    /// Draws the persistent and active scenes (every camera, then the overlay) and presents.
+    void endFrame() override;
+    /// Draws a frame now, without presenting (the first screenshot, tools).
+    void drawFrame();
+    /// Writes the last drawn frame as an opaque PNG.
+    bool screenshot(const std::string& pngPath, std::string& error);
+    /// Drawable size in pixels.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    /// Window resize, F11 fullscreen toggle, F12 screenshot.
+    void handleEvent(const SDL_Event& e);
+    /// Folder F12 writes into (created when needed).
+    void setScreenshotFolder(std::string folder) { screenshotFolder_ = std::move(folder); }
+    /// Changes the drawing size (headless surface; a window follows its own size).
+    void resize(int w, int h);
+    SDL_Window* window() { return window_; }
+    bool headless() const { return window_ == nullptr; }
+    /// The drawn frame (format RGB888).
+    SDL_Surface* surface() { return surface_; }
+    /// Colour of one pixel of the last frame; transparent black outside.
+    Color pixel(int x, int y) const;
+    /// Frames drawn so far.
+    uint64_t framesDrawn() const { return framesDrawn_; }
+
+private:
+    explicit RenderSystem(Engine& engine);
+    bool makeTarget(int w, int h, std::string& error);
+    void present();
+
+    Engine& engine_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* windowRenderer_ = nullptr;
+    SDL_Texture* stream_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* soft_ = nullptr;
+    std::unique_ptr<TextCache> text_;
+    int width_ = 0, height_ = 0;
+    bool vsync_ = false;
+    uint64_t lastFrameDrawn_ = ~uint64_t(0);
+    uint64_t framesDrawn_ = 0;
+    uint64_t lastPresentTicks_ = 0;
+    std::string screenshotFolder_ = "screenshots";
+};
+
+}  // namespace kes

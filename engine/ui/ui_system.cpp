@@ -1,0 +1,257 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <set>
+
+#include "engine/core/object.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+
+namespace kes {
+
+namespace {
+
+// Owns the engine's UI system for as long as the engine lives.
+class UiHost : public SceneModule {
+public:
+    explicit UiHost(Scene& scene) : engine_(scene.engine()), ui_(std::make_unique<UISystem>(engine_)) {
+        engine_.addSystem(ui_.get());
+    }
+    ~UiHost() override { engine_.removeSystem(ui_.get()); }
+    UISystem& ui() { return *ui_; }
+
+private:
+    Engine& engine_;
+    std::unique_ptr<UISystem> ui_;
+};
+
+bool isEnding(PointerPhase ph) { return ph == PointerPhase::Ended || ph == PointerPhase::Cancelled; }
+
+}  // namespace
+
+UISystem& UISystem::ensure(Engine& engine) {
+    if (auto* ui = engine.system<UISystem>()) return *ui;
+    return engine.persistentScene().module<UiHost>().ui();
+}
+
+UISystem* UISystem::current() { return Engine::exists() ? Engine::current().system<UISystem>() : nullptr; }
+
+Vec2 UISystem::screen() const { return Camera::screenSize(); }
+
+void UISystem::layout() {
+    entries_.clear();
+    Vec2 s = screen();
+    std::vector<Canvas*> canvases;
+    for (Canvas* c : engine_.findObjectsOfType<Canvas>()) {
+        if (!c->enabled()) continue;
+        GameObject* up = c->gameObject().parent();
+        if (up && up->getComponentInParent<Canvas>()) continue;  // drawn with its outer canvas
+        canvases.push_back(c);
+    }
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (Canvas* c : canvases) layoutNode(c->gameObject(), RectF{0, 0, s.x, s.y}, c->scaleFactor(s), false, true);
+}
+
+void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool isRoot) {
+    if (!o.activeSelf() || o.isDestroyed()) return;
+    RectF r = parent;
+    auto* rt = o.getComponent<RectTransform>();
+    if (rt && !isRoot) {
+        float ax0 = parent.x + rt->anchorMin.x * parent.w, ax1 = parent.x + rt->anchorMax.x * parent.w;
+        float ay0 = parent.y + rt->anchorMin.y * parent.h, ay1 = parent.y + rt->anchorMax.y * parent.h;
+        r.w = std::max(0.0f, (ax1 - ax0) + rt->size.x * scale);
+        r.h = std::max(0.0f, (ay1 - ay0) + rt->size.y * scale);
+        Vec3 lp = o.transform().localPosition();
+        float px = ax0 + (ax1 - ax0) * rt->pivot.x + (rt->offset.x + lp.x) * scale;
+        float py = ay0 + (ay1 - ay0) * rt->pivot.y + (rt->offset.y - lp.y) * scale;
+        Vec3 ls = o.transform().localScale();
+        r.w *= std::abs(ls.x), r.h *= std::abs(ls.y);
+        r.x = px - rt->pivot.x * r.w;
+        r.y = py - rt->pivot.y * r.h;
+        scale *= std::abs(ls.y);
+    }
+    auto* sel = o.getComponent<Selectable>();
+    if (sel && sel->enabled()) {
+        if (dynamic_cast<Button*>(sel) && !sel->interactable) greyed = true;
+        bool down = sel->pressed() && sel->interactable;
+        if (down && dynamic_cast<Button*>(sel)) {
+            // Pressed buttons sink a little: shrink about the centre.
+            Vec2 c = r.center();
+            r = {c.x - r.w * 0.47f, c.y - r.h * 0.47f + 2 * scale, r.w * 0.94f, r.h * 0.94f};
+            scale *= 0.94f;
+        }
+        if (auto* g = o.getComponent<Graphic>()) g->stateTint = down ? sel->pressedTint : sel->normalTint;
+    }
+    if (rt) rt->rect_ = r;
+    entries_.push_back({&o, r, scale, greyed});
+    for (GameObject* ch : o.children()) layoutNode(*ch, r, scale, greyed, false);
+}
+
+RectF UISystem::rectOf(GameObject& o) {
+    layout();
+    for (auto& e : entries_)
+        if (e.object == &o) return e.rect;
+    return {};
+}
+
+std::vector<UIHit> UISystem::raycastAll(Vec2 px) {
+    layout();
+    std::vector<UIHit> hits;
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (!it->rect.contains(px)) continue;
+        bool target = false;
+        for (auto& c : it->object->components()) {
+            if (c->destroyed_ || !c->enabled()) continue;
+            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget) target = true;
+            if (dynamic_cast<Selectable*>(c.get())) target = true;
+        }
+        if (target) hits.push_back({it->object, it->rect});
+    }
+    return hits;
+}
+
+GameObject* UISystem::raycast(Vec2 px) {
+    auto hits = raycastAll(px);
+    return hits.empty() ? nullptr : hits.front().object;
+}
+
+Selectable* UISystem::controlAt(Vec2 px) {
+    GameObject* o = raycast(px);
+    for (; o; o = o->parent()) {
+        if (auto* s = o->getComponent<Selectable>(); s && s->enabled())
+            return s->interactable ? s : nullptr;
+        if (o->getComponent<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+bool UISystem::overInterface(Vec2 px) {
+    if (raycast(px)) return true;
+    for (auto& r : lastImmediateButtons_)
+        if (r.contains(px)) return true;
+    return false;
+}
+
+void UISystem::pointerBegan(int id, Vec2 pos) {
+    Track& t = tracks_[id];
+    t.last = pos;
+    t.alive = true;
+    Selectable* s = controlAt(pos);
+    t.target.reset(s);
+    if (s) s->pointerDown(id, pos);
+}
+
+void UISystem::pointerEnded(int id, Vec2 pos, bool cancelled) {
+    auto it = tracks_.find(id);
+    if (it == tracks_.end()) return;
+    Selectable* s = it->second.target.get();
+    tracks_.erase(it);
+    if (!s) return;
+    bool over = !cancelled && controlAt(pos) == s;
+    s->pointerUp(id, over);
+}
+
+void UISystem::beginFrame() {
+    if (!immediate_.empty()) {
+        // Nothing drew last frame's immediate items (no render system).
+        lastImmediateButtons_.clear();
+        for (auto& i : immediate_)
+            if (i.kind == ImmediateItem::Button) lastImmediateButtons_.push_back(i.rect);
+        immediate_.clear();
+    }
+    InputSystem* in = InputSystem::current();
+    if (!in) {
+        for (auto& [id, t] : tracks_)
+            if (auto* s = t.target.get()) s->pointerUp(id, false);
+        tracks_.clear();
+        return;
+    }
+    layout();
+    std::set<int> seen;
+    for (const Pointer& p : in->pointers()) {
+        seen.insert(p.id);
+        bool ending = isEnding(p.phase);
+        if (!tracks_.count(p.id)) {
+            if (p.phase == PointerPhase::Began || ending)
+                pointerBegan(p.id, ending ? p.startPosition : p.position);
+            else
+                tracks_[p.id].last = p.position;  // already down when the interface appeared: presses nothing
+        }
+        Track& t = tracks_[p.id];
+        t.last = p.position;
+        if (auto* s = t.target.get()) s->pointerDrag(p.id, p.position);
+        if (ending) pointerEnded(p.id, p.position, p.phase == PointerPhase::Cancelled);
+    }
+    std::vector<int> gone;
+    for (auto& [id, t] : tracks_)
+        if (!seen.count(id)) gone.push_back(id);
+    for (int id : gone) pointerEnded(id, tracks_[id].last, false);
+}
+
+void UISystem::drawOverlay(Painter& p) {
+    layout();
+    for (auto& e : entries_) {
+        for (auto& c : e.object->components()) {
+            if (c->destroyed_ || !c->enabled()) continue;
+            if (auto* g = dynamic_cast<Graphic*>(c.get()))
+                g->drawGraphic(p, e.rect, e.scale, e.greyed);
+            else if (auto* s = dynamic_cast<Slider*>(c.get()))
+                s->draw(p, e.rect, e.scale, e.greyed);
+        }
+    }
+    lastImmediateButtons_.clear();
+    for (auto& i : immediate_) {
+        float radius = std::min(6.0f, i.rect.h * 0.3f);
+        TextStyle st;
+        st.size = std::clamp(i.rect.h * 0.42f, 9.0f, 40.0f);
+        st.color = Color{1, 1, 1, 1};
+        st.align = TextAlign::MiddleCenter;
+        switch (i.kind) {
+            case ImmediateItem::Box:
+                p.fillRoundedRect(i.rect, radius, Color{0.08f, 0.09f, 0.12f, 0.6f});
+                st.align = TextAlign::UpperCenter;
+                break;
+            case ImmediateItem::Label: st.align = TextAlign::UpperLeft; break;
+            case ImmediateItem::Button:
+                lastImmediateButtons_.push_back(i.rect);
+                p.fillRoundedRect(i.rect, radius,
+                                  i.pressed ? Color{0.35f, 0.45f, 0.6f, 0.9f} : Color{0.2f, 0.24f, 0.32f, 0.85f},
+                                  i.pressed ? Color{0.25f, 0.33f, 0.45f, 0.9f} : Color{0.12f, 0.14f, 0.2f, 0.85f});
+                p.strokeRoundedRect(i.rect, radius, 1.5f, Color{1, 1, 1, 0.45f});
+                break;
+        }
+        p.text(i.text, i.rect, st);
+    }
+    immediate_.clear();
+}
+
+bool ImmediateGui::button(const RectF& rect, const std::string& label) {
+    if (!Engine::exists()) return false;
+    UISystem& ui = UISystem::ensure(engine());
+    bool clicked = false, held = false;
+    if (InputSystem* in = InputSystem::current()) {
+        for (const Pointer& p : in->pointers()) {
+            if (!rect.contains(p.startPosition)) continue;
+            if (isEnding(p.phase)) {
+                if (p.phase == PointerPhase::Ended && rect.contains(p.position)) clicked = true;
+            } else if (rect.contains(p.position)) {
+                held = true;
+            }
+        }
+    }
+    ui.immediateItems().push_back({UISystem::ImmediateItem::Button, rect, label, held});
+    return clicked;
+}
+
+void ImmediateGui::label(const RectF& rect, const std::string& text) {
+    if (!Engine::exists()) return;
+    UISystem::ensure(engine()).immediateItems().push_back({UISystem::ImmediateItem::Label, rect, text, false});
+}
+
+void ImmediateGui::box(const RectF& rect, const std::string& text) {
+    if (!Engine::exists()) return;
+    UISystem::ensure(engine()).immediateItems().push_back({UISystem::ImmediateItem::Box, rect, text, false});
+}
+
+}  // namespace kes

@@ -1,0 +1,97 @@
+// The interface service: lays out canvases, routes pointers to controls,
+// answers interface ray casts and draws canvases and immediate-mode buttons
+// over the cameras.
+//
+// Each pointer (finger or mouse) is tracked on its own: a control pressed by
+// one finger is released only by that finger; a click needs the press and
+// the release on the same control.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
+
+namespace kes {
+
+/// One element under a point.
+struct UIHit {
+    GameObject* object = nullptr;
+    RectF rect;
+};
+
+class UISystem : public EngineSystem, public OverlayPass {
+public:
+    explicit UISystem(Engine& engine) : engine_(engine) {}
+
+    /// The engine's UI system, made and registered on first use. Make it
+    /// after the input system, so it sees each frame's fresh pointers.
+    static UISystem& ensure(Engine& engine);
+    /// The current engine's UI system, or nullptr.
+    static UISystem* current();
+
+    /// Every raycast target under `pixel`, topmost first.
+    std::vector<UIHit> raycastAll(Vec2 pixel);
+    /// The object of the topmost raycast target under `pixel` (a press there
+    /// lands on the interface), or nullptr.
+    GameObject* raycast(Vec2 pixel);
+    /// The interactable control a press at `pixel` would press, or nullptr.
+    Selectable* controlAt(Vec2 pixel);
+    /// Over a canvas element or an immediate-mode button of the last frame.
+    bool overInterface(Vec2 pixel);
+
+    /// Screen rectangle of an element at the current screen size.
+    RectF rectOf(GameObject& o);
+
+    void beginFrame() override;
+    void drawOverlay(Painter& p) override;
+
+    // Immediate mode, used through ImmediateGui.
+    struct ImmediateItem {
+        enum Kind { Box, Label, Button } kind;
+        RectF rect;
+        std::string text;
+        bool pressed = false;
+    };
+    std::vector<ImmediateItem>& immediateItems() { return immediate_; }
+    std::vector<RectF> lastImmediateButtons_;
+
+private:
+    struct Entry {
+        GameObject* object;
+        RectF rect;
+        float scale;
+        bool greyed;
+    };
+    struct Track {
+        Ref<Selectable> target;
+        Vec2 last;
+        bool alive = false;
+    };
+    void layout();
+    void layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool pressedAbove);
+    Vec2 screen() const;
+    void pointerBegan(int id, Vec2 pos);
+    void pointerEnded(int id, Vec2 pos, bool cancelled);
+
+    Engine& engine_;
+    std::vector<Entry> entries_;
+    std::map<int, Track> tracks_;
+    std::vector<ImmediateItem> immediate_;
+    uint64_t immediateFrame_ = 0;
+};
+
+/// Buttons and labels drawn and tested in one call, at pixel rectangles
+/// from the top left; call from a component's update, drawn at the frame's end.
+class ImmediateGui {
+public:
+    /// True in the frame a press that began in `rect` is released in it.
+    static bool button(const RectF& rect, const std::string& label);
+    static void label(const RectF& rect, const std::string& text);
+    static void box(const RectF& rect, const std::string& text = {});
+};
+
+}  // namespace kes
