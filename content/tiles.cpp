@@ -1,0 +1,420 @@
+#include "content/tiles.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "content/pickups_content.h"
+#include "engine/physics2d/physics2d.h"
+#include "track/ColliderCreator.h"
+#include "track/MyTerrain2DGenerator.h"
+#include "track/TerrainRenderer.h"
+
+namespace kestrava::content {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr float kCoinSpacing = 6;
+constexpr float kCoinLift = 4.5f;
+constexpr float kCapTop = 0.6f, kCapDepth = 4.5f;
+constexpr float kMinPointGap = 10;
+// Sorting orders of the track's drawings: behind vehicles and pickups.
+constexpr int kGroundOrder = -30, kMountainOrder = -29, kCapOrder = -28;
+
+bool isNum(const Json& v) { return v.is_number(); }
+
+struct Reader {
+    std::string where;  // "tile 7 'Rollers'"
+    std::string& error;
+    bool fail(const std::string& field, const std::string& what) {
+        error = where + ": field '" + field + "' " + what;
+        return false;
+    }
+};
+
+bool readProfile(Reader& r, const Json& j, TileSpec& s) {
+    if (!j.is_array() || j.size() < 2) return r.fail("profile", "needs at least two points");
+    for (size_t i = 0; i < j.size(); ++i) {
+        const Json& p = j[i];
+        std::string f = "profile[" + std::to_string(i) + "]";
+        if (!p.is_array() || p.size() < 2 || p.size() > 3 || !isNum(p[0]) || !isNum(p[1]) ||
+            (p.size() == 3 && !isNum(p[2])))
+            return r.fail(f, "must be [x, dy] or [x, dy, slope]");
+        ProfilePoint pt{p[0].get<float>(), p[1].get<float>()};
+        if (p.size() == 3) pt.slope = p[2].get<float>();
+        if (!s.profile.empty() && pt.x < s.profile.back().x + kMinPointGap)
+            return r.fail(f, "x must be at least " + std::to_string(int(kMinPointGap)) + " past the previous point");
+        s.profile.push_back(pt);
+    }
+    const ProfilePoint &a = s.profile.front(), &b = s.profile.back();
+    if (a.x != 0 || b.x != kTileLength) return r.fail("profile", "must run from x = 0 to x = 1000");
+    if (a.dy != 0 || b.dy != 0) return r.fail("profile", "must start and end at the join height (dy 0)");
+    if ((!std::isnan(a.slope) && a.slope != 0) || (!std::isnan(b.slope) && b.slope != 0))
+        return r.fail("profile", "must start and end level");
+    return true;
+}
+
+bool readX(Reader& r, const Json& v, const std::string& field, float& out) {
+    if (!isNum(v)) return r.fail(field, "must be a number");
+    out = v.get<float>();
+    if (out < 5 || out > kTileLength - 5) return r.fail(field, "must lie on the tile (5 to 995)");
+    return true;
+}
+
+bool readSpec(Reader& r, const Json& j, TileSpec& s) {
+    if (!j.is_object()) return r.fail("(tile)", "must be an object");
+    static const char* known[] = {"name", "mud", "profile", "coins", "diamonds", "stones", "fuel", "water", "hazard"};
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) ==
+            std::end(known))
+            return r.fail(it.key(), "is not a tile field");
+    if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
+        return r.fail("name", "must be a non-empty text");
+    s.name = j["name"].get<std::string>();
+    r.where += " '" + s.name + "'";
+    if (j.contains("mud")) {
+        if (!j["mud"].is_boolean()) return r.fail("mud", "must be true or false");
+        s.mud = j["mud"].get<bool>();
+    }
+    if (!j.contains("profile")) return r.fail("profile", "is missing");
+    if (!readProfile(r, j["profile"], s)) return false;
+    s.prepare();
+
+    for (float x = 0; x <= kTileLength; x += 1) {
+        float h = s.height(x);
+        if (h < kLowestSurface || h > kHighestSurface)
+            return r.fail("profile", "surface leaves the height range 100..460 at x = " + std::to_string(int(x)));
+    }
+    if (j.contains("coins")) {
+        const Json& c = j["coins"];
+        if (!c.is_array()) return r.fail("coins", "must be a list");
+        for (size_t i = 0; i < c.size(); ++i) {
+            std::string f = "coins[" + std::to_string(i) + "]";
+            const Json& e = c[i];
+            if (!e.is_array() || e.size() < 3 || e.size() > 4 || !e[1].is_number_integer() ||
+                !e[2].is_number_integer() || (e.size() == 4 && !isNum(e[3])))
+                return r.fail(f, "must be [x, count, value] or [x, count, value, lift]");
+            CoinRow row;
+            if (!readX(r, e[0], f, row.x)) return false;
+            row.count = e[1].get<int>();
+            row.value = e[2].get<int>();
+            if (e.size() == 4) row.lift = e[3].get<float>();
+            if (row.count < 1 || row.count > 30) return r.fail(f, "count must be 1 to 30");
+            if (row.value != 1 && row.value != 2 && row.value != 5 && row.value != 10)
+                return r.fail(f, "value must be 1, 2, 5 or 10");
+            if (row.x + float(row.count - 1) * kCoinSpacing > kTileLength - 5) return r.fail(f, "runs off the tile");
+            if (row.lift < 0 || row.lift > 60) return r.fail(f, "lift must be 0 to 60");
+            s.coins.push_back(row);
+        }
+    }
+    if (j.contains("diamonds")) {
+        const Json& d = j["diamonds"];
+        if (!d.is_array()) return r.fail("diamonds", "must be a list");
+        for (size_t i = 0; i < d.size(); ++i) {
+            float x;
+            if (!readX(r, d[i], "diamonds[" + std::to_string(i) + "]", x)) return false;
+            s.diamonds.push_back(x);
+        }
+    }
+    if (j.contains("stones")) {
+        const Json& d = j["stones"];
+        if (!d.is_array()) return r.fail("stones", "must be a list");
+        for (size_t i = 0; i < d.size(); ++i) {
+            std::string f = "stones[" + std::to_string(i) + "]";
+            if (!d[i].is_array() || d[i].size() != 2 || !isNum(d[i][1])) return r.fail(f, "must be [x, size]");
+            StoneSpot st;
+            if (!readX(r, d[i][0], f, st.x)) return false;
+            st.size = d[i][1].get<float>();
+            if (st.size < 1 || st.size > 10) return r.fail(f, "size must be 1 to 10");
+            s.stones.push_back(st);
+        }
+    }
+    if (!j.contains("fuel") || !j["fuel"].is_array() || j["fuel"].size() != 2)
+        return r.fail("fuel", "must list the two candidate spots");
+    for (size_t i = 0; i < 2; ++i)
+        if (!readX(r, j["fuel"][i], "fuel[" + std::to_string(i) + "]", s.fuel[i])) return false;
+    if (j.contains("water")) {
+        const Json& w = j["water"];
+        if (!w.is_array() || w.size() != 2) return r.fail("water", "must be [left x, right x]");
+        float x0, x1;
+        if (!readX(r, w[0], "water", x0) || !readX(r, w[1], "water", x1)) return false;
+        if (x1 < x0 + 10) return r.fail("water", "must be at least 10 wide");
+        s.water = std::make_pair(x0, x1);
+        float level = s.waterLevel();
+        for (float x = x0 + 1; x < x1; x += 1)
+            if (s.height(x) > level) return r.fail("water", "does not lie in a dip (the ground rises above the rims)");
+        float lowest = level;
+        for (float x = x0; x <= x1; x += 1) lowest = std::min(lowest, s.height(x));
+        if (level - lowest < 2) return r.fail("water", "dip is less than 2 deep");
+    }
+    if (j.contains("hazard")) {
+        const Json& h = j["hazard"];
+        if (!h.is_array() || h.empty() || !h[0].is_string()) return r.fail("hazard", "must be [kind, x, ...]");
+        std::string kind = h[0].get<std::string>();
+        HazardSpec hz;
+        if (kind == "mountain") {
+            hz.kind = HazardSpec::Kind::Mountain;
+            if (h.size() != 4 || !isNum(h[2]) || !isNum(h[3]))
+                return r.fail("hazard", "a mountain is [\"mountain\", x, width, height]");
+            hz.width = h[2].get<float>();
+            hz.height = h[3].get<float>();
+            if (hz.width < 20 || hz.width > 200) return r.fail("hazard", "mountain width must be 20 to 200");
+            if (hz.height < 3 || hz.height > 40) return r.fail("hazard", "mountain height must be 3 to 40");
+        } else if (kind == "blade" || kind == "spaceship") {
+            hz.kind = kind == "blade" ? HazardSpec::Kind::Blade : HazardSpec::Kind::Spaceship;
+            if (h.size() != 2) return r.fail("hazard", "a " + kind + " is [\"" + kind + "\", x]");
+        } else {
+            return r.fail("hazard", "kind must be mountain, blade or spaceship");
+        }
+        if (!readX(r, h[1], "hazard", hz.x)) return false;
+        if (hz.kind == HazardSpec::Kind::Mountain && (hz.x - hz.width / 2 < 0 || hz.x + hz.width / 2 > kTileLength))
+            return r.fail("hazard", "mountain runs off the tile");
+        s.hazard = hz;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TileSpec::prepare() {
+    const size_t n = profile.size();
+    tangents_.assign(n, 0.f);
+    for (size_t i = 1; i + 1 < n; ++i) {
+        if (!std::isnan(profile[i].slope)) {
+            tangents_[i] = profile[i].slope;
+            continue;
+        }
+        float h0 = profile[i].x - profile[i - 1].x, h1 = profile[i + 1].x - profile[i].x;
+        float d0 = (profile[i].dy - profile[i - 1].dy) / h0, d1 = (profile[i + 1].dy - profile[i].dy) / h1;
+        // Zero at a crest or a valley floor, so the curve never overshoots the authored heights.
+        if (d0 * d1 <= 0) continue;
+        float w0 = 2 * h1 + h0, w1 = h1 + 2 * h0;
+        tangents_[i] = (w0 + w1) / (w0 / d0 + w1 / d1);
+    }
+}
+
+float TileSpec::height(float x) const {
+    if (profile.empty()) return kJoinHeight;
+    x = std::clamp(x, 0.f, kTileLength);
+    size_t i = 0;
+    while (i + 2 < profile.size() && x > profile[i + 1].x) ++i;
+    const ProfilePoint &a = profile[i], &b = profile[i + 1];
+    float h = b.x - a.x, t = (x - a.x) / h;
+    float t2 = t * t, t3 = t2 * t;
+    float ma = i < tangents_.size() ? tangents_[i] : 0, mb = i + 1 < tangents_.size() ? tangents_[i + 1] : 0;
+    float y = (2 * t3 - 3 * t2 + 1) * a.dy + (t3 - 2 * t2 + t) * h * ma + (-2 * t3 + 3 * t2) * b.dy +
+              (t3 - t2) * h * mb;
+    return kJoinHeight + y;
+}
+
+float TileSpec::slope(float x) const {
+    const float d = 0.5f;
+    float a = std::max(0.f, x - d), b = std::min(kTileLength, x + d);
+    return (height(b) - height(a)) / (b - a);
+}
+
+std::vector<kes::Vec2> TileSpec::surface() const {
+    std::vector<kes::Vec2> pts;
+    const int n = int(kTileLength / kSampleStep);
+    pts.reserve(size_t(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        float x = float(i) * kSampleStep;
+        pts.push_back({x, height(x)});
+    }
+    return pts;
+}
+
+float TileSpec::waterLevel() const {
+    if (!water) return 0;
+    return std::min(height(water->first), height(water->second)) - 0.5f;
+}
+
+bool parseTileSpecs(const nlohmann::json& j, std::vector<TileSpec>& out, std::string& error) {
+    out.clear();
+    if (!j.is_array()) {
+        error = "tile descriptions must be a list";
+        return false;
+    }
+    std::vector<TileSpec> specs;
+    for (size_t i = 0; i < j.size(); ++i) {
+        Reader r{"tile " + std::to_string(i), error};
+        TileSpec s;
+        if (!readSpec(r, j[i], s)) return false;
+        specs.push_back(std::move(s));
+    }
+    out = std::move(specs);
+    return true;
+}
+
+const std::vector<TileSpec>& tileSpecs() {
+    static const std::vector<TileSpec> specs = [] {
+        std::vector<TileSpec> out;
+        std::string error;
+        if (!parseTileSpecs(builtinTileDescriptions(), out, error))
+            kes::debugLog().error("Tile descriptions rejected: " + error);
+        else if (out.size() < size_t(kTileTemplateCount))
+            kes::debugLog().error("Only " + std::to_string(out.size()) + " tile descriptions; the track needs " +
+                                  std::to_string(kTileTemplateCount) + ".");
+        return out;
+    }();
+    return specs;
+}
+
+std::string tileTemplateName(int index) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "Tile%02d", index);
+    return buf;
+}
+
+namespace {
+
+// Rows of the ground fill below each surface sample: depth under the surface and shade.
+struct FillRow {
+    float depth, shade;
+};
+constexpr FillRow kFillRows[] = {{0, 0}, {10, 0.22f}, {55, 0.62f}};
+
+void fillGround(TerrainRenderer& r, const std::vector<kes::Vec2>& top) {
+    const size_t cols = top.size(), rows = std::size(kFillRows) + 1;
+    r.vertices.clear();
+    r.shade.clear();
+    r.triangles.clear();
+    r.vertices.reserve(cols * rows);
+    for (const kes::Vec2& p : top) {
+        for (const FillRow& row : kFillRows) {
+            r.vertices.push_back({p.x, std::max(p.y - row.depth, kGroundBottom + 1)});
+            r.shade.push_back(row.shade);
+        }
+        r.vertices.push_back({p.x, kGroundBottom});
+        r.shade.push_back(1);
+    }
+    for (size_t c = 0; c + 1 < cols; ++c)
+        for (size_t k = 0; k + 1 < rows; ++k) {
+            int a = int(c * rows + k), b = int(c * rows + k + 1), d = int((c + 1) * rows + k),
+                e = int((c + 1) * rows + k + 1);
+            r.triangles.insert(r.triangles.end(), {a, b, e, a, e, d});
+        }
+}
+
+// The cap strip as one closed outline: the top left to right, then its underside back.
+void fillCap(TerrainRenderer& r, const std::vector<kes::Vec2>& top) {
+    const int n = int(top.size());
+    r.vertices.clear();
+    r.shade.clear();
+    r.triangles.clear();
+    for (const kes::Vec2& p : top) {
+        r.vertices.push_back({p.x, p.y + kCapTop});
+        r.shade.push_back(0);
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        r.vertices.push_back({top[size_t(i)].x, top[size_t(i)].y - kCapDepth});
+        r.shade.push_back(1);
+    }
+    auto under = [n](int i) { return 2 * n - 1 - i; };
+    for (int i = 0; i + 1 < n; ++i) r.triangles.insert(r.triangles.end(), {i, under(i), under(i + 1), i, under(i + 1), i + 1});
+    r.feather = true;
+}
+
+kes::GameObject& buildMountain(kes::Engine& e, kes::GameObject& tile, const TileSpec& s) {
+    auto& m = e.createObject("Mountain", &tile);
+    m.tag = "Ground";
+    m.layer = kes::layers::kTrack;
+    const HazardSpec& hz = s.hazard;
+    const int steps = std::max(8, int(hz.width / 4));
+    std::vector<kes::Vec2> outline;
+    std::vector<float> shade;
+    for (int i = 0; i <= steps; ++i) {
+        float t = float(i) / float(steps), x = hz.x - hz.width / 2 + t * hz.width;
+        // A rounded hump with a flattened top, so it can be driven over with speed.
+        float bump = std::pow(std::sin(kes::kPi * t), 1.6f);
+        outline.push_back({x, s.height(x) + hz.height * bump});
+        shade.push_back(0);
+    }
+    for (int i = steps; i >= 0; --i) {
+        float x = hz.x - hz.width / 2 + float(i) / float(steps) * hz.width;
+        outline.push_back({x, s.height(x) - 3});
+        shade.push_back(0.5f);
+    }
+    auto& r = m.addComponent<TerrainRenderer>();
+    r.sortingOrder = kMountainOrder;
+    r.setPolygon(outline);
+    r.shade = std::move(shade);
+    r.feather = true;
+    m.addComponent<ColliderCreator>();
+    return m;
+}
+
+}  // namespace
+
+kes::GameObject& buildTile(kes::Engine& e, const TileSpec& s, const std::string& name) {
+    auto& root = e.createObject(name);
+    root.layer = kes::layers::kTrack;
+    if (s.mud) root.tag = "Ground";
+    const std::vector<kes::Vec2> top = s.surface();
+
+    auto& ground = root.addComponent<TerrainRenderer>();
+    ground.sortingOrder = kGroundOrder;
+    fillGround(ground, top);
+    auto& edge = root.addComponent<kes::EdgeCollider2D>();
+    edge.setPoints(top);
+    edge.setFriction(1);
+
+    // Child 0: the fuel holder with its hidden can and two candidate spots.
+    auto& holder = e.createObject("FuelHolder", &root);
+    auto spot = [&](float x) { return kes::Vec2{x, s.height(x) + 5}; };
+    auto& can = makeFuelCan(e, holder, spot(s.fuel[0]));
+    can.setActive(false);
+    for (int k = 0; k < 2; ++k) {
+        auto& p = e.createObject("FuelSpot" + std::to_string(k + 1), &holder);
+        p.transform().setLocalPosition(kes::Vec3(spot(s.fuel[k])));
+    }
+
+    // Child 1: the cap.
+    auto& cap = e.createObject("Cap", &root);
+    auto& capR = cap.addComponent<TerrainRenderer>();
+    capR.sortingOrder = kCapOrder;
+    fillCap(capR, top);
+
+    // Child 2: the hazard slot, hidden until its mode is on.
+    kes::GameObject* slot = nullptr;
+    switch (s.hazard.kind) {
+        case HazardSpec::Kind::Mountain: slot = &buildMountain(e, root, s); break;
+        case HazardSpec::Kind::Blade: slot = &makeBladeSet(e, root, {s.hazard.x, s.height(s.hazard.x)}); break;
+        case HazardSpec::Kind::Spaceship:
+            slot = &makeSpaceship(e, root, {s.hazard.x, s.height(s.hazard.x) + 45});
+            break;
+        case HazardSpec::Kind::None: slot = &e.createObject("HazardSlot", &root); break;
+    }
+    slot->setActive(false);
+
+    // Child 3: the stone set.
+    auto& stones = e.createObject("Stones", &root);
+    for (const StoneSpot& st : s.stones) makeStone(e, stones, {st.x, s.height(st.x) + st.size * 0.5f}, st.size);
+    stones.setActive(false);
+
+    for (const CoinRow& row : s.coins)
+        for (int i = 0; i < row.count; ++i) {
+            float x = row.x + float(i) * kCoinSpacing;
+            float t = row.count > 1 ? float(i) / float(row.count - 1) : 0.5f;
+            makeCoin(e, root, {x, s.height(x) + kCoinLift + row.lift * std::sin(kes::kPi * t)}, row.value);
+        }
+    for (float x : s.diamonds) makeDiamond(e, root, {x, s.height(x) + 8});
+    if (s.water) {
+        float level = s.waterLevel(), lowest = level;
+        for (float x = s.water->first; x <= s.water->second; x += 1) lowest = std::min(lowest, s.height(x));
+        makeWaterPool(e, root, {s.water->first, level}, s.water->second - s.water->first, level - lowest);
+    }
+    return root;
+}
+
+void registerTileTemplates(kes::Engine& engine) {
+    const auto& specs = tileSpecs();
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const TileSpec* spec = &specs[i];
+        std::string name = tileTemplateName(int(i));
+        engine.registerTemplate(name, [spec, name](kes::Engine& e) -> kes::GameObject& { return buildTile(e, *spec, name); });
+    }
+}
+
+}  // namespace kestrava::content

@@ -1,0 +1,167 @@
+#include "track/MyTerrain2DGenerator.h"
+
+#include "engine/render/renderer.h"
+#include "engine/store/settings_store.h"
+#include "gameflow/GameManager.h"
+#include "vehicle/VehicleSimpleControl.h"
+
+namespace kestrava {
+
+namespace {
+
+kes::Renderer* rendererOf(kes::GameObject* o) { return o ? o->getComponent<kes::Renderer>() : nullptr; }
+
+void give(kes::Renderer* r, const kes::MaterialPtr& m) {
+    if (r && m) r->setSharedMaterial(m);
+}
+
+kes::MaterialPtr entry(const std::vector<kes::MaterialPtr>& list, int environment) {
+    if (environment < 1 || environment > int(list.size())) return nullptr;
+    return list[size_t(environment - 1)];
+}
+
+}  // namespace
+
+void MyTerrain2DGenerator::awake() { _instance = this; }
+
+void MyTerrain2DGenerator::start() {
+    MountainMode = BladeMode = StoneMode = SpaceShipMode = false;
+    GenerateNextTerrain2D();
+    VehicleSimpleControl::FuelLevel = 100;
+    GenerateFuel = false;
+    first_tile = false;
+    changemat_tele = false;
+}
+
+int MyTerrain2DGenerator::currentLevel() {
+    auto& e = kes::engine();
+    if (!e.hasStore()) return 0;
+    return e.store().getInt("LevelAchieveOfEnv" + std::to_string(GameManager::EnvirenmentNo));
+}
+
+kes::MaterialPtr MyTerrain2DGenerator::groundMaterial() const { return entry(TerrainMat, GameManager::EnvirenmentNo); }
+kes::MaterialPtr MyTerrain2DGenerator::capMaterial() const { return entry(CapMat, GameManager::EnvirenmentNo); }
+
+void MyTerrain2DGenerator::GenerateNextTerrain2D() {
+    auto& e = kes::engine();
+    const int level = currentLevel();
+    TemplateChoice choice = templateChoice(level, _createdTerrains.empty(), first_tile);
+    if (choice.special) first_tile = true;
+    RandomNumber = choice.lo == choice.hi ? choice.lo : e.random().range(choice.lo, choice.hi + 1);
+
+    if (RandomNumber < 0 || RandomNumber >= int(TerrainTemplate.size())) {
+        e.log().info("Tile template " + std::to_string(RandomNumber) + " is not assigned.");
+        return;
+    }
+    kes::GameObject* tile = e.instantiate(TerrainTemplate[size_t(RandomNumber)], _nextTerrainPos);
+    if (!tile) return;
+    newTerrainObj = tile;
+    _createdTerrains.push_back(tile);
+
+    if (VehicleSimpleControl::FuelLevel < 50 && _createdTerrains.size() > 1 && !GenerateFuel) {
+        GenerateFuel = true;
+        size_t k = size_t(e.random().range(1, 3));
+        kes::GameObject* holder = tile->child(tile_child::kFuelHolder);
+        kes::GameObject* can = holder ? holder->child(0) : nullptr;
+        kes::GameObject* spot = holder ? holder->child(k) : nullptr;
+        if (can) {
+            can->setActive(true);
+            if (spot) can->transform().setPosition(spot->transform().position());
+        }
+        e.log().info("abc");
+    }
+
+    Changmat();
+
+    HazardModes m = hazardModesFor(level, {StoneMode, MountainMode, BladeMode, SpaceShipMode});
+    StoneMode = m.stone, MountainMode = m.mountain, BladeMode = m.blade, SpaceShipMode = m.spaceship;
+
+    if (StoneMode)
+        if (auto* stones = tile->child(tile_child::kStoneSet)) stones->setActive(true);
+    if (kes::GameObject* slot = tile->child(tile_child::kHazardSlot)) {
+        if (MountainMode && slot->compareTag("Ground")) {
+            slot->setActive(true);
+            give(rendererOf(slot), groundMaterial());
+        }
+        if (BladeMode && slot->compareTag("blade")) slot->setActive(true);
+        if (SpaceShipMode && slot->compareTag("spaceship")) slot->setActive(true);
+    }
+}
+
+void MyTerrain2DGenerator::Changmat() {
+    kes::GameObject* tile = newTerrainObj.get();
+    if (!tile) return;
+    give(rendererOf(tile), groundMaterial());
+    give(rendererOf(tile->child(tile_child::kCap)), capMaterial());
+}
+
+void MyTerrain2DGenerator::redressAll() {
+    for (auto& ref : _createdTerrains) {
+        kes::GameObject* tile = ref.get();
+        if (!tile) continue;
+        give(rendererOf(tile), groundMaterial());
+        give(rendererOf(tile->child(tile_child::kCap)), capMaterial());
+        kes::GameObject* slot = tile->child(tile_child::kHazardSlot);
+        if (slot && slot->activeSelf()) give(rendererOf(slot), groundMaterial());
+    }
+}
+
+void MyTerrain2DGenerator::update() {
+    GameManager* gm = GameManager::Instance();
+    Player = gm ? gm->CurrrentCar.get() : nullptr;
+    kes::GameObject* car = Player.get();
+    if (!car || car->isDestroyed()) return;
+
+    if (car->transform().position().x > _nextTerrainPos.x) {
+        _nextTerrainPos.x += kTilePitch;
+        _nextTerrainPos.y = 0;
+        GenerateNextTerrain2D();
+    }
+    // Tiles destroyed by someone else leave empty handles; they count until they are the oldest.
+    if (_createdTerrains.size() > kMaxTiles) {
+        if (kes::GameObject* oldest = _createdTerrains.front().get()) kes::engine().destroy(oldest);
+        _createdTerrains.erase(_createdTerrains.begin());
+    }
+    if (changemat_tele) {
+        changemat_tele = false;
+        redressAll();
+    }
+}
+
+void MyTerrain2DGenerator::dumpState(nlohmann::json& j) const {
+    nlohmann::json names = nlohmann::json::array();
+    for (auto& t : TerrainTemplate) names.push_back(t.name);
+    j["TerrainTemplate"] = std::move(names);
+    auto matNames = [](const std::vector<kes::MaterialPtr>& list) {
+        nlohmann::json a = nlohmann::json::array();
+        for (auto& m : list) a.push_back(m ? nlohmann::json(m->name()) : nlohmann::json(nullptr));
+        return a;
+    };
+    j["TerrainMat"] = matNames(TerrainMat);
+    j["CapMat"] = matNames(CapMat);
+    nlohmann::json tiles = nlohmann::json::array();
+    for (auto& ref : _createdTerrains)
+        if (auto* t = ref.get())
+            tiles.push_back({{"name", t->name}, {"x", t->transform().position().x}});
+    j["liveTiles"] = std::move(tiles);
+}
+
+void MyTerrain2DGenerator::reflect(kes::ClassBuilder<MyTerrain2DGenerator>& c) {
+    using G = MyTerrain2DGenerator;
+    c.global("GenerateFuel", &GenerateFuel);
+    c.field("Player", &G::Player)
+        .field("_nextTerrainPos", &G::_nextTerrainPos)
+        .field("newTerrainObj", &G::newTerrainObj)
+        .field("_createdTerrains", &G::_createdTerrains)
+        .field("RandomNumber", &G::RandomNumber)
+        .field("first_tile", &G::first_tile)
+        .field("changemat_tele", &G::changemat_tele)
+        .field("MountainMode", &G::MountainMode)
+        .field("BladeMode", &G::BladeMode)
+        .field("StoneMode", &G::StoneMode)
+        .field("SpaceShipMode", &G::SpaceShipMode);
+    c.op("GenerateNextTerrain2D", &G::GenerateNextTerrain2D).op("Changmat", &G::Changmat);
+    c.instance([] { return _instance.get(); });
+}
+
+}  // namespace kestrava
