@@ -1,5 +1,7 @@
 #include "content/game_setup.h"
 
+#include "content/test_scene.h"
+
 
 namespace kestrava {
 
@@ -12,6 +14,7 @@ const kes::GameSetup& gameSetup() {
 #endif
         s.registerContent = [](kes::Engine& e) {
             e.addScene("Game", [](kes::Engine& eng) { eng.createObject("Main Camera").tag = "MainCamera"; });
+            e.addScene("RenderTest", [](kes::Engine& eng) { kes::buildRenderTestScene(eng); });
         };
         s.firstScene = 0;
         s.controllerClass = "GameManager";

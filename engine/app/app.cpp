@@ -34,6 +34,7 @@ std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, O
     cli.add_option("--size", size, "Window or surface size in pixels, WxH (default 1280x720)");
     cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 toggles)");
     cli.add_option("--record", o.record, "Write what the player does as a script that replays it");
+    cli.add_option("--scene", o.scene, "Start in this scene (name or number), for testing and tools");
     cli.add_option("--log-level", o.logLevel, "Debug log lines shown on stderr: info, warning, error or none")
         ->check(CLI::IsMember({"info", "warning", "warn", "error", "none", "off"}));
     try {
@@ -163,7 +164,20 @@ int runApp(int argc, char** argv, const GameSetup& setup) {
         std::fprintf(stderr, "kestrava: the game registered no scenes\n");
         return 2;
     }
-    engine.loadScene(setup.firstScene);
+    if (opt.scene.empty()) {
+        engine.loadScene(setup.firstScene);
+    } else {
+        char* end = nullptr;
+        long n = std::strtol(opt.scene.c_str(), &end, 10);
+        if (end && *end == 0 && n >= 0 && n < engine.sceneCount())
+            engine.loadScene(int(n));
+        else
+            engine.loadScene(opt.scene);
+        if (engine.activeScene().number() < 0 || engine.activeScene().name() == "Empty") {
+            std::fprintf(stderr, "kestrava: no scene '%s'\n", opt.scene.c_str());
+            return 2;
+        }
+    }
 
     bool windowOpen = !opt.headless;
     auto pumpEvents = [&]() {

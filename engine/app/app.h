@@ -23,6 +23,7 @@ struct Options {
     bool fullscreen = false;
     std::string record;
     std::string logLevel = "warning";
+    std::string scene;  ///< start in this scene (name or number) instead of the first
 };
 
 /// What the game tells the platform about itself.

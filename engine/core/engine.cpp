@@ -28,7 +28,7 @@ Scene::~Scene() = default;
 
 Engine::Engine() {
     persistent_ = std::make_unique<Scene>(*this, -1, "DontDestroyOnLoad");
-    active_ = std::make_unique<Scene>(*this, 0, "Empty");
+    active_ = std::make_unique<Scene>(*this, -2, "Empty");
     gCurrent = this;
 }
 
