@@ -84,6 +84,7 @@ void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool 
         if (auto* g = o.getComponent<Graphic>()) g->stateTint = down ? sel->pressedTint : sel->normalTint;
     }
     if (rt) rt->rect_ = r;
+    if (auto* s = dynamic_cast<Slider*>(sel)) s->lastRect_ = r;
     entries_.push_back({&o, r, scale, greyed});
     for (GameObject* ch : o.children()) layoutNode(*ch, r, scale, greyed, false);
 }

@@ -1,0 +1,393 @@
+// Headless frames probed pixel by pixel, cameras, materials and drawables.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/engine.h"
+#include "engine/render/camera.h"
+#include "engine/render/particles.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/render/text_cache.h"
+#include "engine/ui/ui_builder.h"
+
+// The engine tests do not link the content library; the scene is compiled in.
+#include "content/test_scene.cpp"
+
+namespace kes {
+namespace {
+
+::testing::AssertionResult near(Color got, Color want, float tol = 3.0f / 255) {
+    if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.r * 255 << ", " << got.g * 255 << ", " << got.b * 255
+                                         << ") want (" << want.r * 255 << ", " << want.g * 255 << ", " << want.b * 255
+                                         << ")";
+}
+
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        open(320, 180);
+    }
+    void TearDown() override {
+        rs.reset();
+        TextCache::setFontPaths("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    }
+    void open(int w, int h) {
+        rs.reset();
+        RenderConfig cfg;
+        cfg.headless = true;
+        cfg.width = w, cfg.height = h;
+        std::string err;
+        rs = RenderSystem::create(engine, cfg, err);
+        ASSERT_TRUE(rs) << err;
+    }
+    Camera& camera(float size, Vec3 pos = {0, 0, -10}) {
+        GameObject& o = engine.createObject("Main Camera");
+        o.tag = "MainCamera";
+        o.transform().setPosition(pos);
+        auto& c = o.addComponent<Camera>();
+        c.orthographicSize = size;
+        c.backgroundColor = Color{0, 0, 0, 1};
+        return c;
+    }
+    Vec2 screenOf(Camera& c, Vec2 world) {
+        Vec3 s = c.worldToScreenPoint({world, 0});
+        return {s.x, s.y};
+    }
+    Color at(Vec2 px) { return rs->pixel(int(px.x), int(px.y)); }
+    void frame() { engine.frame(1.0f / 60); }
+
+    Engine engine;
+    std::unique_ptr<RenderSystem> rs;
+};
+
+TEST_F(Headless, FrameShowsSkyGradientEndsConcavePolygonAndLabel) {
+    const Color top = Color::hex(0xe03030), bottom = Color::hex(0x2040e0), green = Color::hex(0x30c040);
+    Camera& cam = camera(10);
+    GameObject& sky = engine.createObject("Sky", &cam.gameObject());
+    auto& g = sky.addComponent<GradientQuad>();
+    g.fillView = true;
+    g.setColors(top, bottom);
+    g.sortingOrder = -10;
+
+    // An L: the notch at the top right must stay sky.
+    GameObject& l = engine.createObject("L");
+    auto& mesh = l.addComponent<MeshRenderer>();
+    mesh.setPolygon({{-6, -6}, {6, -6}, {6, -2}, {-2, -2}, {-2, 6}, {-6, 6}});
+    mesh.color = green;
+
+    GameObject& canvas = ui::canvas(engine, "Canvas");
+    auto& plate = ui::image(canvas, "Plate", {{0, 1}, {0, 0}, {300, 120}, {0, 1}}, Color::hex(0x202020));
+    (void)plate;
+    auto& label = ui::label(canvas, "Label", "Hello", {{0, 1}, {20, -20}, {260, 80}, {0, 1}}, 60);
+    label.outlineWidth = 0, label.shadowOffset = {}, label.color = Color{1, 1, 1, 1};
+    frame();
+
+    EXPECT_TRUE(near(rs->pixel(160, 0), g.sample(0.5f / 180)));
+    EXPECT_TRUE(near(rs->pixel(300, 179), g.sample(179.5f / 180)));
+    EXPECT_TRUE(near(rs->pixel(300, 0), top, 6.0f / 255));
+    EXPECT_TRUE(near(rs->pixel(300, 179), bottom, 6.0f / 255));
+    EXPECT_TRUE(near(at(screenOf(cam, {-4, 4})), green));
+    EXPECT_TRUE(near(at(screenOf(cam, {4, -4})), green));
+    EXPECT_FALSE(near(at(screenOf(cam, {3, 3})), green, 0.2f)) << "the notch of a concave polygon was filled";
+
+    // The label box (scaled 320/1280 from reference pixels) holds white glyph pixels.
+    auto countBright = [&] {
+        int n = 0;
+        for (int y = 180 - 25; y < 180 - 5; ++y)
+            for (int x = 5; x < 70; ++x)
+                if (rs->pixel(x, y).r > 0.8f) ++n;
+        return n;
+    };
+    EXPECT_GT(countBright(), 20);
+    label.text = "";
+    frame();
+    EXPECT_EQ(countBright(), 0);
+}
+
+TEST_F(Headless, ScreenshotIsAnOpaquePngOfTheLastFrame) {
+    Camera& cam = camera(10);
+    cam.backgroundColor = Color::hex(0x336699);
+    frame();
+    auto path = std::filesystem::temp_directory_path() / "kes_render_test" / "shot.png";
+    std::filesystem::remove(path);
+    std::string err;
+    ASSERT_TRUE(rs->screenshot(path.string(), err)) << err;
+    SDL_Surface* s = IMG_Load(path.string().c_str());
+    ASSERT_NE(s, nullptr) << IMG_GetError();
+    EXPECT_EQ(s->w, 320);
+    EXPECT_EQ(s->h, 180);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    const auto* px = static_cast<const uint8_t*>(rgba->pixels) + 90 * rgba->pitch + 160 * 4;
+    EXPECT_EQ(px[0], 0x33);
+    EXPECT_EQ(px[1], 0x66);
+    EXPECT_EQ(px[2], 0x99);
+    EXPECT_EQ(px[3], 255);
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(s);
+
+    EXPECT_FALSE(rs->screenshot("/proc/no/such/dir/shot.png", err));
+    EXPECT_FALSE(err.empty());
+}
+
+TEST_F(Headless, TestSceneDrawsSkyVehicleAndTitle) {
+    open(640, 360);
+    engine.addScene("test", [](Engine& e) { buildRenderTestScene(e); });
+    engine.loadScene(0);
+    for (int i = 0; i < 10; ++i) frame();
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_TRUE(near(rs->pixel(320, 0), testscene::kSkyTop, 4.0f / 255));
+    GameObject* body = engine.find("VehicleBody");
+    ASSERT_NE(body, nullptr);
+    Vec3 inside = body->transform().transformPoint({0, 1, 0});
+    EXPECT_TRUE(near(at(screenOf(*cam, inside.xy())), testscene::kBody));
+    int title = 0;
+    for (int y = 20; y < 100; ++y)
+        for (int x = 160; x < 480; ++x)
+            if (near(rs->pixel(x, y), testscene::kTitle, 0.05f)) ++title;
+    EXPECT_GT(title, 200) << "the title label is missing";
+}
+
+TEST_F(Headless, SortingOrderThenCreationOrderDecideWhatIsOnTop) {
+    Camera& cam = camera(10);
+    auto disc = [&](const char* name, Color c, int order) {
+        auto& r = engine.createObject(name).addComponent<CircleRenderer>();
+        r.radius = 3;
+        r.color = c;
+        r.sortingOrder = order;
+        return &r;
+    };
+    disc("late-low", Color::hex(0xff0000), 0);
+    disc("early-high", Color::hex(0x00ff00), 5);
+    disc("later-high", Color::hex(0x0000ff), 5);
+    frame();
+    EXPECT_TRUE(near(at(screenOf(cam, {0, 0})), Color::hex(0x0000ff)));
+}
+
+TEST_F(Headless, OneMaterialWriteRecoloursEveryRendererSharingIt) {
+    Camera& cam = camera(10);
+    MaterialPtr shared = Materials::load("Materials/testShared");
+    EXPECT_EQ(shared, Materials::load("Materials/testShared"));
+    EXPECT_EQ(shared->color(), Color{});
+    CircleRenderer* discs[3];
+    for (int i = 0; i < 3; ++i) {
+        GameObject& o = engine.createObject("disc");
+        o.transform().setPosition({-6.0f + 6 * i, 0, 0});
+        discs[i] = &o.addComponent<CircleRenderer>();
+        discs[i]->radius = 2;
+        discs[i]->setSharedMaterial(shared);
+    }
+    discs[2]->material()->setColor(Color::hex(0x00ff00));  // its own copy from now on
+    shared->setColor(Color::hex(0xff8000));
+    shared->setColor("_TintColor", Color::hex(0x0000ff));
+    discs[1]->colorProperty = "_TintColor";
+    frame();
+    EXPECT_TRUE(near(at(screenOf(cam, {-6, 0})), Color::hex(0xff8000)));
+    EXPECT_TRUE(near(at(screenOf(cam, {0, 0})), Color::hex(0x0000ff)));
+    EXPECT_TRUE(near(at(screenOf(cam, {6, 0})), Color::hex(0x00ff00)));
+}
+
+TEST_F(Headless, ShapesFarOutsideTheScreenStillFillIt) {
+    // A quad whose corners lie a million pixels away overflows SDL's own rasteriser.
+    Camera& cam = camera(10);
+    auto& m = engine.createObject("huge").addComponent<MeshRenderer>();
+    m.setPolygon({{-1e5f, -1e5f}, {1e5f, -1e5f}, {1e5f, 1e5f}, {-1e5f, 1e5f}});
+    m.color = Color::hex(0x808000);
+    frame();
+    for (Vec2 p : {Vec2{0, 0}, Vec2{319, 179}, Vec2{160, 90}}) EXPECT_TRUE(near(at(p), Color::hex(0x808000)));
+    (void)cam;
+}
+
+TEST_F(Headless, MissingFontLogsOnceAndSkipsText) {
+    TextCache::setFontPaths("/nonexistent/font.ttf", "/nonexistent/bold.ttf");
+    open(320, 180);  // a fresh text cache
+    camera(10);
+    GameObject& canvas = ui::canvas(engine, "Canvas");
+    ui::label(canvas, "Label", "no font", {{0.5f, 0.5f}, {0, 0}, {400, 100}});
+    auto& world = engine.createObject("w").addComponent<TextMesh>();
+    world.text = "also none";
+    frame();
+    frame();
+    EXPECT_TRUE(engine.log().containsSinceMark("text disabled"));
+    int lines = 0;
+    for (auto& l : engine.log().recent(50))
+        if (l.find("text disabled") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(Headless, WindowlessResizeKeepsDrawing) {
+    Camera& cam = camera(10);
+    cam.backgroundColor = Color::hex(0x446688);
+    rs->resize(200, 100);
+    frame();
+    EXPECT_EQ(rs->width(), 200);
+    EXPECT_TRUE(near(rs->pixel(199, 99), Color::hex(0x446688)));
+}
+
+TEST(Triangulate, CoversThePolygonAreaExactlyOnce) {
+    auto area = [](const std::vector<Vec2>& p) {
+        float a = 0;
+        for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) a += p[j].x * p[i].y - p[i].x * p[j].y;
+        return std::abs(a) * 0.5f;
+    };
+    const std::vector<std::vector<Vec2>> cases = {
+        {{0, 0}, {4, 0}, {4, 4}, {0, 4}},                                  // square
+        {{0, 0}, {0, 4}, {4, 4}, {4, 0}},                                  // clockwise
+        {{-6, -6}, {6, -6}, {6, -2}, {-2, -2}, {-2, 6}, {-6, 6}},          // L
+        {{0, 0}, {10, 0}, {10, 3}, {6, 1}, {5, 6}, {4, 1}, {0, 3}},        // spiky top
+        {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}},                          // collinear points
+    };
+    for (auto& poly : cases) {
+        auto tris = triangulate(poly);
+        ASSERT_EQ(tris.size(), (poly.size() - 2) * 3);
+        float sum = 0;
+        for (size_t i = 0; i < tris.size(); i += 3) sum += area({poly[tris[i]], poly[tris[i + 1]], poly[tris[i + 2]]});
+        EXPECT_NEAR(sum, area(poly), 1e-3f);
+    }
+}
+
+class CameraMath : public Headless {};
+
+TEST_F(CameraMath, ConversionsRoundTrip) {
+    struct Case {
+        Vec3 pos;
+        float size, rotZ;
+        RectF viewport;
+        bool ortho;
+    };
+    const Case cases[] = {
+        {{0, 0, -10}, 5, 0, {0, 0, 1, 1}, true},
+        {{250, 400, -3}, 40, 0, {0, 0, 1, 1}, true},
+        {{-12, 7, -5}, 60, 30, {0, 0, 1, 1}, true},
+        {{3, 1, -2}, 10, 0, {0.5f, 0, 0.5f, 0.5f}, true},
+        {{0, 0, -9.32f}, 5, 0, {0, 0, 1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        Camera& cam = camera(c.size, c.pos);
+        cam.transform().setRotationZ(c.rotZ);
+        cam.viewportRect = c.viewport;
+        cam.orthographic = c.ortho;
+        for (Vec3 w : {Vec3{c.pos.x, c.pos.y, 0}, Vec3{c.pos.x + 3, c.pos.y - 2, 1}, Vec3{c.pos.x - 7, c.pos.y + 4, 4}}) {
+            Vec3 s = cam.worldToScreenPoint(w);
+            Vec3 back = cam.screenToWorldPoint(s);
+            EXPECT_NEAR(back.x, w.x, 1e-2f);
+            EXPECT_NEAR(back.y, w.y, 1e-2f);
+            EXPECT_NEAR(back.z, w.z, 1e-2f);
+            Vec3 v = cam.worldToViewportPoint(w);
+            Vec3 back2 = cam.viewportToWorldPoint(v);
+            EXPECT_NEAR(back2.x, w.x, 1e-2f);
+            EXPECT_NEAR(back2.y, w.y, 1e-2f);
+            Vec3 sv = cam.screenToViewportPoint(s);
+            EXPECT_NEAR(sv.x, v.x, 1e-4f);
+            EXPECT_NEAR(sv.y, v.y, 1e-4f);
+        }
+        engine.destroy(&cam.gameObject());
+        engine.flush();
+    }
+}
+
+TEST_F(CameraMath, OrthographicSizeIsHalfTheWorldHeightInView) {
+    Camera& cam = camera(40, {100, 50, -3});
+    for (float size : {5.0f, 40.0f, 60.0f}) {
+        cam.orthographicSize = size;
+        Vec3 lo = cam.viewportToWorldPoint({0.5f, 0, 3}), hi = cam.viewportToWorldPoint({0.5f, 1, 3});
+        EXPECT_NEAR(hi.y - lo.y, 2 * size, 1e-3f);
+        Vec3 left = cam.viewportToWorldPoint({0, 0.5f, 3}), right = cam.viewportToWorldPoint({1, 0.5f, 3});
+        EXPECT_NEAR(right.x - left.x, 2 * size * 320.0f / 180.0f, 1e-2f);
+        Vec3 centre = cam.viewportToWorldPoint({0.5f, 0.5f, 3});
+        EXPECT_NEAR(centre.x, 100, 1e-3f);
+        EXPECT_NEAR(centre.y, 50, 1e-3f);
+    }
+    // Screen y grows downwards, viewport y upwards.
+    Vec3 topLeft = cam.screenToViewportPoint({0, 0, 0});
+    EXPECT_NEAR(topLeft.y, 1, 1e-6f);
+}
+
+TEST_F(CameraMath, MainIsTheFirstEnabledTaggedCamera) {
+    GameObject& other = engine.createObject("Other");
+    other.addComponent<Camera>();
+    EXPECT_EQ(Camera::main(), nullptr);
+    Camera& a = camera(5);
+    Camera& b = camera(6);
+    EXPECT_EQ(Camera::main(), &a);
+    a.setEnabled(false);
+    EXPECT_EQ(Camera::main(), &b);
+}
+
+TEST_F(CameraMath, ChildrenOfTheCameraMoveWithIt) {
+    Camera& cam = camera(10);
+    GameObject& backdrop = engine.createObject("Backdrop", &cam.gameObject());
+    backdrop.transform().setLocalPosition({2, 1, 20});
+    Vec3 before = cam.worldToScreenPoint(backdrop.transform().position());
+    cam.transform().setPosition({500, -40, -10});
+    Vec3 after = cam.worldToScreenPoint(backdrop.transform().position());
+    EXPECT_NEAR(before.x, after.x, 1e-3f);
+    EXPECT_NEAR(before.y, after.y, 1e-3f);
+}
+
+TEST_F(Headless, ParticlesFollowTheRateInScaledTime) {
+    camera(10);
+    auto& p = engine.createObject("smoke").addComponent<ParticleEmitter>();
+    p.emissionRate = 30;
+    p.lifetime = 10;
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_NEAR(p.particleCount(), 30, 1);
+    engine.time().timeScale = 0;
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_NEAR(p.particleCount(), 30, 1);
+    engine.time().timeScale = 1;
+    p.setEmissionRate(0);
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_NEAR(p.particleCount(), 30, 1);
+    p.lifetime = 0.5f;
+    p.clear();
+    p.setEmissionRate(60);
+    for (int i = 0; i < 120; ++i) frame();
+    EXPECT_LE(p.particleCount(), 60 * 0.6 + 2) << "particles outlive their lifetime";
+}
+
+TEST_F(Headless, TrailKeepsOnlyItsTimeLength) {
+    camera(10);
+    GameObject& o = engine.createObject("blade");
+    auto& t = o.addComponent<TrailRenderer>();
+    t.time = 0.5f;
+    for (int i = 0; i < 60; ++i) {
+        o.transform().setPosition({i * 0.2f, 0, 0});
+        frame();
+    }
+    EXPECT_GE(t.pointCount(), 25u);
+    EXPECT_LE(t.pointCount(), 32u);
+    t.time = 0;
+    frame();
+    EXPECT_EQ(t.pointCount(), 0u);
+}
+
+TEST_F(Headless, LineInLocalSpaceFollowsItsObject) {
+    Camera& cam = camera(10);
+    GameObject& o = engine.createObject("string");
+    o.transform().setPosition({-5, 0, 0});
+    auto& line = o.addComponent<LineRenderer>();
+    line.useWorldSpace = false;
+    line.setPositionCount(3);
+    line.setPosition(0, {0, 3, 0});
+    line.setPosition(1, {0, 0, 0});
+    line.setPosition(2, {0, -3, 0});
+    line.setPosition(7, {9, 9, 9});  // out of range: ignored
+    line.setWidth(0.5f, 0.5f);
+    line.color = Color::hex(0xffffff);
+    frame();
+    EXPECT_TRUE(near(at(screenOf(cam, {-5, 1})), Color::hex(0xffffff)));
+    EXPECT_TRUE(near(at(screenOf(cam, {0, 1})), Color{0, 0, 0, 1}));
+}
+
+}  // namespace
+}  // namespace kes

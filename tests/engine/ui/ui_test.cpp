@@ -1,0 +1,268 @@
+// Interface controls driven through injected pointers: ray casts, clicks,
+// held controls, several fingers, layout scaling and immediate-mode buttons.
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/ui/ui_builder.h"
+#include "engine/ui/ui_system.h"
+
+namespace kes {
+namespace {
+
+/// Records what a control did.
+struct Counts {
+    int clicks = 0, presses = 0, releases = 0;
+};
+
+Counts& watch(Button& b) {
+    auto shared = std::make_shared<Counts>();  // kept alive by the callbacks
+    b.onClick.push_back([shared] { ++shared->clicks; });
+    b.onPress.push_back([shared] { ++shared->presses; });
+    b.onRelease.push_back([shared] { ++shared->releases; });
+    return *shared;
+}
+
+class Ui : public ::testing::Test {
+protected:
+    Ui() {
+        engine.addSystem(&input);
+        UISystem::ensure(engine);
+        Camera::setFallbackScreenSize(1280, 720);
+        canvas = &ui::canvas(engine, "Canvas");
+    }
+    ~Ui() override { Camera::setFallbackScreenSize(1280, 720); }
+    void frame() { engine.frame(1.0f / 60); }
+    void tap(int id, Vec2 down, Vec2 up) {
+        input.injectPointerDown(id, down);
+        frame();
+        input.injectPointerMove(id, up);
+        input.injectPointerUp(id);
+        frame();
+        frame();
+    }
+    Button& button(const char* name, Vec2 centre, Vec2 size = {200, 100}) {
+        return ui::button(*canvas, name, name, {{0, 0}, centre, size});
+    }
+
+    Engine engine;
+    InputSystem input{engine};
+    GameObject* canvas = nullptr;
+    UISystem& uis() { return *UISystem::current(); }
+};
+
+TEST_F(Ui, RaycastPicksTheTopmostControl) {
+    Button& under = button("Under", {300, 300});
+    Button& over = button("Over", {350, 300});
+    ui::label(*canvas, "Caption", "not a target", {{0, 0}, {300, 300}, {300, 60}});  // labels let presses through
+    EXPECT_EQ(uis().raycast({330, 300}), &over.gameObject());
+    EXPECT_EQ(uis().controlAt({330, 300}), &over);
+    EXPECT_EQ(uis().controlAt({220, 300}), &under);
+    EXPECT_EQ(uis().raycast({900, 600}), nullptr);
+
+    // A later canvas with a higher order covers both, even with no control of its own.
+    GameObject& top = ui::canvas(engine, "Popup", 10);
+    ui::panel(top, "Cover", {{0, 0}, {300, 300}, {100, 100}});
+    EXPECT_EQ(uis().raycast({300, 300})->name, "Cover");
+    EXPECT_EQ(uis().controlAt({300, 300}), nullptr);
+    auto hits = uis().raycastAll({300, 300});
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[1].object, &over.gameObject());
+    EXPECT_EQ(hits[2].object, &under.gameObject());
+}
+
+TEST_F(Ui, HiddenPanelsAreNotHit) {
+    Button& b = button("B", {300, 300});
+    b.gameObject().setActive(false);
+    EXPECT_EQ(uis().raycast({300, 300}), nullptr);
+    b.gameObject().setActive(true);
+    canvas->setActive(false);
+    EXPECT_EQ(uis().raycast({300, 300}), nullptr);
+}
+
+TEST_F(Ui, ClickNeedsPressAndReleaseOnTheSameButton) {
+    Button& b = button("B", {300, 300});
+    Counts& n = watch(b);
+    tap(1, {300, 300}, {900, 500});  // dragged off onto the playfield
+    EXPECT_EQ(n.presses, 1);
+    EXPECT_EQ(n.releases, 1);
+    EXPECT_EQ(n.clicks, 0);
+    tap(1, {900, 500}, {300, 300});  // began on the playfield
+    EXPECT_EQ(n.presses, 1);
+    EXPECT_EQ(n.clicks, 0);
+    tap(1, {300, 300}, {320, 310});
+    EXPECT_EQ(n.clicks, 1);
+    EXPECT_EQ(n.releases, 2);
+}
+
+TEST_F(Ui, NonInteractableButtonIgnoresPressesButStillBlocks) {
+    Button& b = button("B", {300, 300});
+    Counts& n = watch(b);
+    b.setInteractable(false);
+    tap(1, {300, 300}, {300, 300});
+    EXPECT_EQ(n.presses + n.releases + n.clicks, 0);
+    EXPECT_EQ(uis().raycast({300, 300}), &b.gameObject());
+    EXPECT_EQ(uis().controlAt({300, 300}), nullptr);
+    nlohmann::json j;
+    b.dumpState(j);
+    EXPECT_EQ(j["interactable"], false);
+    b.setInteractable(true);
+    tap(1, {300, 300}, {300, 300});
+    EXPECT_EQ(n.clicks, 1);
+}
+
+TEST_F(Ui, TwoFingersHoldTwoControlsIndependently) {
+    Button& gas = button("Gas", {1100, 600});
+    Button& brake = button("Brake", {180, 600});
+    Counts& g = watch(gas);
+    Counts& br = watch(brake);
+    input.injectPointerDown(1, {1100, 600});
+    frame();
+    input.injectPointerDown(2, {180, 600});
+    frame();
+    EXPECT_TRUE(gas.pressed());
+    EXPECT_TRUE(brake.pressed());
+    input.injectPointerUp(2);  // lifting the brake finger
+    frame();
+    frame();
+    EXPECT_TRUE(gas.pressed()) << "another finger released the throttle";
+    EXPECT_FALSE(brake.pressed());
+    EXPECT_EQ(br.releases, 1);
+    EXPECT_EQ(g.releases, 0);
+    // A third finger landing on the held throttle and lifting does not let it go.
+    input.injectPointerDown(3, {1110, 610});
+    frame();
+    input.injectPointerUp(3);
+    frame();
+    frame();
+    EXPECT_TRUE(gas.pressed());
+    EXPECT_EQ(g.presses, 1);
+    input.injectPointerUp(1);
+    frame();
+    frame();
+    EXPECT_FALSE(gas.pressed());
+    EXPECT_EQ(g.releases, 1);
+}
+
+TEST_F(Ui, HidingAHeldControlReleasesIt) {
+    Button& gas = button("Gas", {1100, 600});
+    Counts& g = watch(gas);
+    input.injectPointerDown(1, {1100, 600});
+    frame();
+    ASSERT_TRUE(gas.pressed());
+    gas.gameObject().setActive(false);
+    EXPECT_EQ(g.releases, 1);
+    input.injectPointerUp(1);
+    frame();
+    frame();
+    EXPECT_EQ(g.releases, 1);
+    EXPECT_EQ(g.clicks, 0);
+}
+
+struct Dispatcher : Component {
+    static constexpr const char* kClassName = "UiTestDispatcher";
+    std::string last;
+    void BtnClick(std::string word) { last = word; }
+    static void reflect(ClassBuilder<Dispatcher>& c) { c.op("BtnClick", &Dispatcher::BtnClick); }
+};
+
+TEST_F(Ui, ButtonSendsACommandWordToAnOperation) {
+    auto& d = engine.createObject("GameManager").addComponent<Dispatcher>();
+    Button& b = button("Restart", {300, 300});
+    b.addClickCall(d, "BtnClick", {Json("restart")});
+    b.addClickCall(d, "NoSuchOp");
+    tap(1, {300, 300}, {300, 300});
+    EXPECT_EQ(d.last, "restart");
+    EXPECT_TRUE(engine.log().containsSinceMark("no operation NoSuchOp"));
+}
+
+TEST_F(Ui, LayoutScalesWithTheScreenHeight) {
+    Button& corner = ui::button(*canvas, "Corner", "", {{1, 1}, {-100, -60}, {160, 80}});
+    auto& rt = *corner.gameObject().getComponent<RectTransform>();
+    struct Case {
+        int w, h;
+    };
+    for (Case c : {Case{1280, 720}, Case{2400, 1080}, Case{3840, 2160}}) {
+        Camera::setFallbackScreenSize(c.w, c.h);
+        float k = c.h / 720.0f;
+        RectF r = uis().rectOf(corner.gameObject());
+        EXPECT_NEAR(r.w, 160 * k, 1e-3f);
+        EXPECT_NEAR(r.center().x, c.w - 100 * k, 1e-3f);
+        EXPECT_NEAR(r.center().y, c.h - 60 * k, 1e-3f);
+        EXPECT_EQ(rt.rect(), r);
+        EXPECT_EQ(uis().controlAt({c.w - 100 * k, c.h - 60 * k}), &corner);
+    }
+    // Stretched panels fill their parent less the inset; local scale shrinks about the pivot.
+    Image& back = ui::panel(*canvas, "Back", {});
+    back.gameObject().getComponent<RectTransform>()->stretch(10);
+    Camera::setFallbackScreenSize(1280, 720);
+    EXPECT_EQ(uis().rectOf(back.gameObject()), (RectF{10, 10, 1260, 700}));
+    back.gameObject().transform().setLocalScale({0.5f, 0.5f, 1});
+    EXPECT_EQ(uis().rectOf(back.gameObject()), (RectF{325, 185, 630, 350}));
+}
+
+TEST_F(Ui, SliderAndImageReportTheirState) {
+    Slider& s = ui::slider(*canvas, "FuelSlider", {{0, 0}, {200, 40}, {300, 30}});
+    s.setRange(0, 100);
+    s.setValue(130);
+    EXPECT_EQ(s.value(), 100);
+    s.setValue(-4);
+    EXPECT_EQ(s.value(), 0);
+    s.setValue(std::nanf(""));
+    EXPECT_EQ(s.value(), 0);
+    s.setValue(42);
+    nlohmann::json j;
+    s.dumpState(j);
+    EXPECT_EQ(j["value"], 42.0);
+    EXPECT_EQ(j["min"], 0.0);
+    EXPECT_EQ(j["max"], 100.0);
+
+    // Gauges ignore presses; an interactable slider follows the finger.
+    tap(1, {350, 40}, {350, 40});
+    EXPECT_EQ(s.value(), 42);
+    s.setInteractable(true);
+    input.injectPointerDown(1, {125, 40});
+    frame();
+    EXPECT_NEAR(s.value(), 25, 0.5f);
+    input.injectPointerMove(1, {900, 40});
+    frame();
+    EXPECT_NEAR(s.value(), 100, 1e-3f);
+    input.injectPointerUp(1);
+    frame();
+
+    Image& im = ui::image(*canvas, "BostFillImage", {}, Color{0.5f, 0.25f, 1, 1});
+    im.fillMethod = FillMethod::Horizontal;
+    im.setFill(0.3f);
+    nlohmann::json k;
+    im.dumpState(k);
+    EXPECT_NEAR(k["fill"].get<double>(), 0.3, 1e-6);
+    EXPECT_EQ(k["color"], (nlohmann::json{0.5, 0.25, 1.0, 1.0}));
+    Text& t = ui::label(*canvas, "InstructionText", "Level 2", {});
+    nlohmann::json l;
+    t.dumpState(l);
+    EXPECT_EQ(l["text"], "Level 2");
+}
+
+/// Draws one immediate-mode button each frame and counts its clicks.
+struct SceneChooser : Component {
+    int clicks = 0;
+    void update() {
+        if (ImmediateGui::button({1180, 10, 70, 30}, "Scene 1")) ++clicks;
+    }
+};
+
+TEST_F(Ui, ImmediateButtonClicksOnReleaseOfAPressThatBeganInside) {
+    auto& menu = engine.createObject("Menu").addComponent<SceneChooser>();
+    frame();
+    tap(1, {1200, 20}, {1210, 25});
+    EXPECT_EQ(menu.clicks, 1);
+    tap(1, {600, 300}, {1200, 20});  // began outside
+    tap(1, {1200, 20}, {600, 300});  // ended outside
+    EXPECT_EQ(menu.clicks, 1);
+    EXPECT_TRUE(uis().overInterface({1200, 20}));
+    EXPECT_FALSE(uis().overInterface({600, 300}));
+}
+
+}  // namespace
+}  // namespace kes
