@@ -1,0 +1,157 @@
+// A small game scene for the controller's tests: a real engine with an
+// in-memory store, silent audio, and only the objects a test asks for.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/physics2d/physics2d.h"
+#include "engine/render/camera.h"
+#include "engine/store/settings_store.h"
+#include "engine/ui/ui.h"
+#include "gameflow/GameManager.h"
+#include "pickups/CheckWaterCollision.h"
+#include "presentation/PathDrawing.h"
+#include "vehicle/DetectCollision.h"
+#include "vehicle/VehicleSimpleControl.h"
+
+namespace kestrava::testing {
+
+using Car = VehicleSimpleControl;
+
+/// Class-wide state back to what a fresh process has.
+inline void resetClassWide() {
+    using G = GameManager;
+    G::_instance.reset();
+    G::EnvirenmentNo = 0;
+    G::Car_number = 0;
+    G::Coin_Score = 0;
+    G::Total_Coin_Score = 0;
+    G::Level_fail = false;
+    G::CoinCollectSound = false;
+    G::LowFuelInidication = false;
+    G::GravityScale = 0;
+    G::ReviveGame = false;
+    G::DiamondCount = 0;
+    G::BostStart = false;
+    G::carpos = {};
+    G::MagnetStart = false;
+    G::StartMagnetEffect = false;
+    G::SpawnGem = false;
+    G::abc = false;
+    G::VideoReward = false;
+    G::revivevideo = false;
+    Car::_instance.reset();
+    Car::StartPosition = {};
+    Car::DistanceCovered = 0;
+    Car::FuelLevel = 100;
+    Car::BackFlipBool = false;
+    Car::FrontFlipBool = false;
+    Car::CarInsideWater = false;
+    Car::OneTime = false;
+    Car::BodyColide = false;
+    DetectCollision::FrontTyreOnGround = false;
+    DetectCollision::BackTyreOnGround = false;
+    DestroyPath::IntantDestroy = false;
+    CheckWaterCollision::changemat = false;
+    kes::Physics2D::resetSettings();
+}
+
+class GameFlowTest : public ::testing::Test {
+protected:
+    /// Frame length of the tests: a power of two, so sums of it are exact.
+    static constexpr float kFrame = 1.0f / 64.0f;
+
+    kes::Log storeLog;
+    std::unique_ptr<kes::SettingsStore> storePtr = kes::SettingsStore::openInMemory(storeLog);
+    kes::Engine engine;
+    std::unique_ptr<kes::AudioSystem> audio;
+    /// Fills the controller's references while the scene is built.
+    std::function<void(GameManager&)> dress;
+    /// How many controllers the scene holds.
+    int controllers = 1;
+
+    void SetUp() override {
+        resetClassWide();
+        engine.setStore(storePtr.get());
+        audio = kes::AudioSystem::create(engine, true);
+        engine.registerTemplate("TestCar", [](kes::Engine& e) -> kes::GameObject& {
+            auto& car = e.createObject("TestCar");
+            auto& body = car.addComponent<kes::Rigidbody2D>();
+            body.setGravityScale(0);
+            return car;
+        });
+        for (const char* name : {"TestGem", "TestMagnet", "TestPortal"})
+            engine.registerTemplate(name, [name](kes::Engine& e) -> kes::GameObject& { return e.createObject(name); });
+        engine.addScene("Game", [this](kes::Engine& e) {
+            for (int i = 0; i < controllers; ++i) {
+                auto& o = e.createObject(i == 0 ? "GameManager" : "GameManager#2");
+                o.addComponent<kes::AudioSource>().playOnAwake = false;
+                auto& g = o.addComponent<GameManager>();
+                g.Vehicles.assign(14, kes::TemplateRef{"TestCar"});
+                if (dress) dress(g);
+            }
+        });
+    }
+
+    void TearDown() override { resetClassWide(); }
+
+    kes::SettingsStore& store() { return *storePtr; }
+    int key(const std::string& k) { return store().getInt(k); }
+    void setKey(const std::string& k, int v) { store().setInt(k, v); }
+
+    /// Loads the scene and runs its first frame (creation and start hooks).
+    GameManager& load() {
+        engine.loadScene(0);
+        engine.frame(kFrame);
+        GameManager* g = GameManager::Instance();
+        EXPECT_NE(g, nullptr);
+        return *g;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.frame(kFrame);
+    }
+    void seconds(float s) { frames(int(s / kFrame + 0.5f)); }
+
+    kes::GameObject& object(const std::string& name, bool active = true) {
+        auto& o = engine.createObject(name);
+        o.setActive(active);
+        return o;
+    }
+    kes::Text* label(const std::string& name, bool active = true) {
+        return &object(name, active).addComponent<kes::Text>();
+    }
+    kes::Slider* slider(const std::string& name, bool active = true) {
+        return &object(name, active).addComponent<kes::Slider>();
+    }
+    kes::Image* image(const std::string& name, bool active = true) {
+        return &object(name, active).addComponent<kes::Image>();
+    }
+    /// A shop button with its icon where the controller tints it (first child of the first child).
+    kes::Button* button(const std::string& name, bool active = true) {
+        auto& b = object(name, active);
+        auto& frame = engine.createObject(name + "Frame", &b);
+        engine.createObject(name + "Icon", &frame).addComponent<kes::Image>();
+        return &b.addComponent<kes::Button>();
+    }
+    static kes::Color iconColor(kes::Button* b) {
+        return b->gameObject().child(0)->child(0)->getComponent<kes::Image>()->color;
+    }
+    static bool shown(const kes::Component* c) { return c->gameObject().activeSelf(); }
+    static bool shown(const kes::GameObject* o) { return o->activeSelf(); }
+
+    /// A vehicle controller that only carries the pedal flags (its object stays inactive).
+    Car& pedals() {
+        auto& o = object("Pedals", false);
+        auto& car = o.addComponent<Car>();
+        Car::_instance = &car;
+        return car;
+    }
+};
+
+}  // namespace kestrava::testing
