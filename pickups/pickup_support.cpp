@@ -1,0 +1,69 @@
+#include "pickups/pickup_support.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "gameflow/GameManager.h"
+#include "engine/ui/tween.h"
+
+namespace kestrava {
+
+namespace pickups {
+
+kes::GameObject* mainCameraObject() {
+    if (auto* cam = kes::Camera::main()) return &cam->gameObject();
+    return kes::engine().find("Main Camera");
+}
+
+kes::GameObject* currentCar() {
+    auto* gm = GameManager::Instance();
+    return gm ? gm->CurrrentCar.get() : nullptr;
+}
+
+void attachToCamera(kes::GameObject& o) {
+    if (auto* cam = mainCameraObject()) o.setParent(cam, true);
+}
+
+void playCollectAnimation(kes::GameObject& o) {
+    if (auto* tween = o.getComponent<kes::Tween>()) tween->restart();
+}
+
+void restartPulse(std::string_view tag) {
+    kes::GameObject* target = kes::engine().findWithTag(tag);
+    if (!target) return;
+    if (auto* tween = target->getComponent<kes::Tween>()) tween->restart();
+}
+
+kes::Tween& addCollectTween(kes::GameObject& o) {
+    auto& tween = o.addComponent<kes::Tween>(kes::TweenData::collect({0, 16, 0}, 0.8f, 0.6f));
+    tween.completeOperation = "OnComplete";
+    // The art's own alphas (a faint glow stays faint) are taken when the fade first runs.
+    auto art = std::make_shared<std::vector<std::pair<kes::Ref<kes::Renderer>, float>>>();
+    kes::Ref<kes::GameObject> self(&o);
+    tween.alphaSetter = [art, self](float alpha) {
+        if (art->empty())
+            if (auto* obj = self.get())
+                for (auto* r : obj->getComponentsInChildren<kes::Renderer>(true)) art->emplace_back(r, r->color.a);
+        for (auto& [r, base] : *art)
+            if (auto* live = r.get()) live->color.a = base * alpha;
+    };
+    return tween;
+}
+
+void playOnce(kes::GameObject& o, const kes::ClipPtr& clip, float volume) {
+    if (!clip) return;
+    if (auto* src = o.getComponent<kes::AudioSource>()) src->playOneShot(clip, volume);
+}
+
+void setAudioOn(kes::GameObject& o, bool on) {
+    auto* src = o.getComponent<kes::AudioSource>();
+    if (src && src->enabled() != on) src->setEnabled(on);
+}
+
+}  // namespace pickups
+
+}  // namespace kestrava

@@ -1,0 +1,44 @@
+// What the pickups and hazards share: the camera they fly off with, the live
+// vehicle, the collect animation, one-shot sounds and their state dump.
+#pragma once
+
+#include <string_view>
+
+#include "engine/audio/clip.h"
+#include "engine/core/engine.h"
+#include "engine/core/reflect.h"
+
+namespace kes {
+class Tween;
+}
+
+namespace kestrava::pickups {
+
+/// The object of the main camera (tagged "MainCamera", else named "Main Camera"), or nullptr.
+kes::GameObject* mainCameraObject();
+/// The run's vehicle clone (`GameManager.Instance.CurrrentCar`), or nullptr while none exists.
+kes::GameObject* currentCar();
+/// Re-parents `o` under the main camera keeping its world pose; stays put without a camera.
+void attachToCamera(kes::GameObject& o);
+/// Plays the first collect animation on `o`; its end calls the pickup's `OnComplete`.
+void playCollectAnimation(kes::GameObject& o);
+/// Gives a pickup its collect animation: up and away with the view, fading; its end calls `OnComplete`.
+kes::Tween& addCollectTween(kes::GameObject& o);
+/// Restarts the pulse of the first object tagged `tag`; nothing when there is none.
+void restartPulse(std::string_view tag);
+/// Plays `clip` once on the object's own audio source; silent without a source or clip.
+void playOnce(kes::GameObject& o, const kes::ClipPtr& clip, float volume);
+/// Switches the object's own audio source on or off (a looping hum).
+void setAudioOn(kes::GameObject& o, bool on);
+
+/// Writes a component's reflected instance fields under its class name.
+template <class T>
+void dumpReflected(const T& c, nlohmann::json& j) {
+    const kes::ClassInfo* info = kes::ClassRegistry::get().find(T::kClassName);
+    if (!info) return;
+    nlohmann::json f = nlohmann::json::object();
+    for (auto& fld : info->fields) f[fld.name] = fld.get(c);
+    j[T::kClassName] = std::move(f);
+}
+
+}  // namespace kestrava::pickups

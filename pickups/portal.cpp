@@ -1,0 +1,54 @@
+#include "engine/physics2d/physics2d.h"
+#include "gameflow/GameManager.h"
+#include "pickups/TelePortalBehavior.h"
+#include "pickups/checkpoint.h"
+#include "pickups/pickup_support.h"
+#include "vehicle/DetectCollision.h"
+
+namespace kestrava {
+
+// --- portal
+
+void TelePortalBehavior::onCollisionEnter2D(const kes::Collision2D&) {
+    if (auto* rb = getComponent<kes::Rigidbody2D>()) {
+        rb->setGravityScale(0);
+        rb->setBodyType(kes::BodyType2D::Static);
+    }
+    if (auto* box = getComponent<kes::BoxCollider2D>()) box->setTrigger(true);
+}
+
+void TelePortalBehavior::onTriggerEnter2D(kes::Collider2D& other) {
+    // A wreck sliding in after the fail must not teleport; the portal stays for a revive.
+    if (!other.gameObject().compareTag("Car") || GameManager::Level_fail) return;
+    if (auto* box = getComponent<kes::BoxCollider2D>()) box->setEnabled(false);
+    pickups::playOnce(gameObject(), TeleportSound, 1);
+    if (auto* gm = GameManager::Instance()) gm->teleportbool = true;
+    GameManager::abc = false;
+}
+
+void TelePortalBehavior::dumpState(nlohmann::json& j) const {
+    nlohmann::json p = nlohmann::json::object();
+    if (auto* box = getComponent<kes::BoxCollider2D>()) {
+        p["resting"] = box->isTrigger();
+        p["entered"] = !box->enabled();
+    }
+    j[kClassName] = std::move(p);
+}
+
+void TelePortalBehavior::reflect(kes::ClassBuilder<TelePortalBehavior>&) {}
+
+// --- checkpoint
+
+void checkpoint::onTriggerEnter2D(kes::Collider2D& other) {
+    kes::GameObject& passer = other.gameObject();
+    if (!passer.compareTag("Player")) return;
+    kes::GameObject* probe = passer.child(0);
+    if (!probe) kes::debugLog().info("Checkpoint passed by \"" + passer.name + "\", which has no child: using its own position.");
+    FlipCheck::cardestroy = (probe ? probe : &passer)->transform().position().xy();
+    pointtaken = true;
+    kes::engine().destroy(&gameObject());
+}
+
+void checkpoint::reflect(kes::ClassBuilder<checkpoint>& c) { c.global("pointtaken", &checkpoint::pointtaken); }
+
+}  // namespace kestrava
