@@ -1,0 +1,140 @@
+// Inside the 2D physics layer only: Box2D, the unit conversion and the
+// world's internals. No header outside engine/physics2d includes this.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/physics2d/physics2d.h"
+
+namespace kes {
+
+namespace phys {
+
+// One world unit is 0.1 m: 200 units/s is 20 m/s (0.4 m per 0.02 s step, well
+// under Box2D's 2 m clamp) and a 10-unit vehicle is 1 m, the size Box2D likes.
+inline constexpr float kMetresPerUnit = 0.1f;
+inline constexpr float kUnitsPerMetre = 1.0f / kMetresPerUnit;
+
+inline b2Vec2 toM(Vec2 v) { return {v.x * kMetresPerUnit, v.y * kMetresPerUnit}; }
+inline Vec2 toU(const b2Vec2& v) { return {v.x * kUnitsPerMetre, v.y * kUnitsPerMetre}; }
+inline float lenM(float u) { return u * kMetresPerUnit; }
+inline float lenU(float m) { return m * kUnitsPerMetre; }
+// Torque and inertia carry length squared.
+inline float sqM(float u) { return u * kMetresPerUnit * kMetresPerUnit; }
+inline float sqU(float m) { return m * kUnitsPerMetre * kUnitsPerMetre; }
+inline float rad(float deg) { return deg * kDeg2Rad; }
+inline float deg(float r) { return r * kRad2Deg; }
+
+inline bool finite(float v) { return std::isfinite(v); }
+inline bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+inline bool finite(const b2Vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+/// "Kind on 'object'" for warnings.
+std::string who(const Component& c);
+/// Logs a warning if an engine is running.
+void warn(const std::string& text);
+
+/// Sum of transform versions from `o` up to, not including, `stop`: changes on any write along the chain.
+uint64_t stamp(const GameObject& o, const GameObject* stop = nullptr);
+
+/// Process-wide settings shared by every world.
+struct Settings {
+    Vec2 gravity{0, -9.81f};
+    uint32_t matrix[32];
+    bool hitTriggers = true;
+    uint64_t generation = 1;  // bumped on every change
+    Settings() { reset(); }
+    void reset() {
+        gravity = {0, -9.81f};
+        for (auto& m : matrix) m = kAllLayers;
+        hitTriggers = true;
+        ++generation;
+    }
+};
+Settings& settings();
+
+/// Convex pieces (each 3..8 vertices, anticlockwise) of a simple outline in metres; `problem` says what was dropped.
+std::vector<std::vector<b2Vec2>> convexPieces(std::vector<b2Vec2> outline, std::string& problem);
+/// A polyline with points closer than Box2D accepts removed.
+std::vector<b2Vec2> weldPolyline(const std::vector<b2Vec2>& pts, int& removed);
+
+}  // namespace phys
+
+namespace detail {
+struct JointFrame {
+    b2World* world = nullptr;
+    b2Body* bodyA = nullptr;
+    b2Body* bodyB = nullptr;
+    b2Vec2 localA{0, 0}, localB{0, 0};
+    bool collide = false;
+};
+}  // namespace detail
+
+/// A contact or trigger event recorded during the step.
+struct ContactEvent2D {
+    bool enter = true;
+    bool trigger = false;
+    Ref<Collider2D> a, b;
+    Vec2 relativeVelocity;  // a's body relative to b's
+    std::vector<ContactPoint2D> points;  // normals point from a towards b
+};
+
+struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionListener {
+    Impl(PhysicsWorld2D& owner, Scene& scene);
+    ~Impl() override;
+
+    PhysicsWorld2D& owner;
+    Scene& scene;
+    b2World world;
+    b2Body* ground = nullptr;  // anchor of joints without a connected body
+    std::vector<Rigidbody2D*> bodies;
+    std::vector<Collider2D*> colliders;
+    std::vector<Joint2D*> joints;
+    std::vector<Rigidbody2D*> writeOrder;  // parents before children
+    std::vector<ContactEvent2D> events;
+    bool ownersDirty = true, orderDirty = true, jointsDirty = true, collidersDirty = true;
+    uint64_t settingsSeen = 0;
+    uint32_t matrixSeen[32];
+    int staticBodies = 0;
+    float lastDt = 0.02f;
+
+    void addBody(Rigidbody2D& rb);
+    void removeBody(Rigidbody2D& rb);
+    void addCollider(Collider2D& c);
+    void removeCollider(Collider2D& c);
+    void addJoint(Joint2D& j);
+    void removeJoint(Joint2D& j);
+
+    void sync();
+    void step(float dt);
+    void interpolate(float alpha);
+    void deliver();
+
+    void createBody(Rigidbody2D& rb);
+    void teleport(Rigidbody2D& rb);
+    void applyType(Rigidbody2D& rb);
+    void destroyColliderNative(Collider2D& c);
+    void buildCollider(Collider2D& c);
+    void destroyJointNative(Joint2D& j);
+    void buildJoint(Joint2D& j);
+    void writePose(Rigidbody2D& rb, Vec2 pos, float angle);
+    void restampBodies();
+    Rigidbody2D* resolveOwner(const Collider2D& c) const;
+
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+    void SayGoodbye(b2Joint* joint) override;
+    void SayGoodbye(b2Fixture* fixture) override;
+};
+
+/// The world a component belongs to (its scene's), made on first use.
+inline PhysicsWorld2D& worldOf(const Component& c) { return c.gameObject().scene().module<PhysicsWorld2D>(); }
+
+inline b2Body* bodyOf(const Rigidbody2D& rb) { return static_cast<b2Body*>(rb.native_.body); }
+
+}  // namespace kes
