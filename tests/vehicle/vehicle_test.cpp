@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "content/vehicles.h"
+#include "engine/physics2d/physics2d.h"
+#include "engine/render/camera.h"
+#include "engine/store/settings_store.h"
+#include "gameflow/GameManager.h"
+#include "vehicle/DetectCollision.h"
+#include "vehicle/ExplosionForce2D.h"
+#include "vehicle/VehicleSimpleControl.h"
+
+using namespace kes;
+using namespace kestrava;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+class VehicleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store = SettingsStore::openInMemory(engine.log());
+        engine.setStore(store.get());
+        engine.addScene("Test", [](Engine&) {});
+        engine.loadScene(0);
+        Physics2D::resetSettings();
+        GameManager::EnvirenmentNo = 1;
+        GameManager::Car_number = 0;
+        GameManager::GravityScale = 9.81f;
+        GameManager::Level_fail = false;
+        GameManager::BostStart = false;
+        GameManager::LowFuelInidication = false;
+        Physics2D::setGravity({0, -9.81f});
+        VehicleSimpleControl::StartPosition = {0, 0, 0};
+        VehicleSimpleControl::DistanceCovered = 0;
+        DetectCollision::FrontTyreOnGround = DetectCollision::BackTyreOnGround = false;
+        content::registerVehicleTemplates(engine);
+        auto& cam = engine.createObject("Main Camera");
+        cam.tag = "MainCamera";
+        cam.addComponent<Camera>().orthographicSize = 40;
+    }
+
+    // A long flat floor on the track layer whose top is y = 0.
+    GameObject& flatGround(int layer = layers::kTrack) {
+        auto& g = engine.createObject("Ground");
+        g.layer = layer;
+        g.transform().setPosition({0, -5, 0});
+        g.addComponent<BoxCollider2D>().setSize({20000, 10});
+        return g;
+    }
+
+    VehicleSimpleControl& spawn(int n, Vec3 at) {
+        GameObject* o = engine.instantiate({content::vehicleTemplateName(n)}, at);
+        EXPECT_NE(o, nullptr);
+        return *o->getComponent<VehicleSimpleControl>();
+    }
+
+    void run(float seconds) {
+        for (int i = 0; i < int(seconds / kFrame + 0.5f); ++i) engine.frame(kFrame);
+    }
+
+    Engine engine;
+    std::unique_ptr<SettingsStore> store;
+};
+
+struct StartCase {
+    const char* name;
+    int engineLv, suspension, tyres, farward, env;
+};
+
+class StartHook : public VehicleTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartHook, AppliesTheStoredLevelsOfTheCurrentVehicle) {
+    const StartCase& c = GetParam();
+    GameManager::Car_number = 2;
+    GameManager::EnvirenmentNo = c.env;
+    store->setInt("car2engine", c.engineLv);
+    store->setInt("car2suspension", c.suspension);
+    store->setInt("car2tyres", c.tyres);
+    store->setInt("car2farward", c.farward);
+    store->setInt("car0engine", 9);  // another vehicle's levels change nothing
+    auto& v = spawn(2, {0, 50, 0});
+    engine.frame(kFrame);
+    const content::VehicleSpec& s = content::vehicleTable()[2];
+    const DriveTuning want = applyUpgrades(s.drive, {c.engineLv, c.suspension, c.tyres, c.farward}, c.env);
+    EXPECT_FLOAT_EQ(v.maxSpeed, want.maxSpeed);
+    EXPECT_FLOAT_EQ(v.aceleration, want.aceleration);
+    EXPECT_FLOAT_EQ(v.breakForce, want.breakForce);
+    EXPECT_FLOAT_EQ(v.reverseMaxSpeed, want.reverseMaxSpeed);
+    EXPECT_EQ(v.VehicleMass, want.VehicleMass);
+    EXPECT_EQ(v.VehicleGravityForce, want.VehicleGravityForce);
+    EXPECT_NEAR(v.wheelOptions.dampingRatio, want.wheelOptions.dampingRatio, 1e-5);
+    EXPECT_NEAR(v.wheelOptions.mass, want.wheelOptions.mass, 1e-5);
+    EXPECT_FLOAT_EQ(v.wheelOptions.gravityScale, want.wheelOptions.gravityScale);
+    if (c.env == 4) {
+        EXPECT_FLOAT_EQ(v.aceleration, c.engineLv / 5.0f + 4);
+        EXPECT_EQ(v.VehicleGravityForce, 6);
+    }
+    // Every wheel has its joint, in wheel order, and the tank is full.
+    auto joints = v.gameObject().getComponents<WheelJoint2D>();
+    ASSERT_EQ(joints.size(), v.wheels.size());
+    for (size_t i = 0; i < joints.size(); ++i) {
+        EXPECT_EQ(joints[i]->connectedBody(), v.wheels[i]->getComponent<Rigidbody2D>());
+        EXPECT_NEAR(joints[i]->suspension().dampingRatio, want.wheelOptions.dampingRatio, 1e-5);
+        EXPECT_GT(joints[i]->suspension().dampingRatio, 0);
+        EXPECT_GT(v.wheels[i]->getComponent<Rigidbody2D>()->mass(), 0.4f);
+    }
+    EXPECT_FLOAT_EQ(VehicleSimpleControl::FuelLevel, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, StartHook,
+                         ::testing::Values(StartCase{"all0_earth", 0, 0, 0, 0, 1},
+                                           StartCase{"all10_earth", 10, 10, 10, 10, 1},
+                                           StartCase{"mixed_moon", 3, 5, 2, 7, 5},
+                                           StartCase{"all0_jupiter", 0, 0, 0, 0, 4},
+                                           StartCase{"all10_jupiter", 10, 10, 10, 10, 4},
+                                           StartCase{"mixed_jupiter", 3, 5, 2, 7, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VehicleTest, AMissingWheelEmptiesTheListAndLeavesTheSoundOff) {
+    GameObject* o = engine.instantiate({"car0"}, {0, 50, 0});
+    auto* v = o->getComponent<VehicleSimpleControl>();
+    v->wheels.insert(v->wheels.begin() + 1, Ref<GameObject>{});
+    engine.frame(kFrame);
+    EXPECT_TRUE(v->wheels.empty());
+    EXPECT_EQ(o->getComponents<WheelJoint2D>().size(), 1u);  // the joint made before the fault stays
+    EXPECT_TRUE(engine.log().containsSinceMark("Wheel not assigned."));
+    EXPECT_FALSE(o->getComponent<AudioSource>()->isPlaying());
+}
+
+TEST_F(VehicleTest, InTheAirTheRegimeFollowsTheWorldGravity) {
+    for (float g : {13.79f, 3.0f}) {
+        GameManager::GravityScale = g;
+        auto& v = spawn(0, {0, 500, 0});
+        engine.frame(kFrame);
+        v.VehicleMass = 7;
+        DetectCollision::FrontTyreOnGround = DetectCollision::BackTyreOnGround = true;  // nothing below: they stay
+        engine.frame(kFrame);
+        auto* body = v.gameObject().getComponent<Rigidbody2D>();
+        auto* wheel = v.wheels[0]->getComponent<Rigidbody2D>();
+        if (g > 5) {
+            EXPECT_FLOAT_EQ(body->mass(), 3);
+            EXPECT_FLOAT_EQ(body->gravityScale(), g * 0.5f);
+            EXPECT_FLOAT_EQ(wheel->mass(), v.wheelOptions.mass * 0.5f);
+        } else {
+            EXPECT_FLOAT_EQ(body->mass(), 7);
+            EXPECT_FLOAT_EQ(body->gravityScale(), g);
+            EXPECT_FLOAT_EQ(wheel->mass(), v.wheelOptions.mass);
+        }
+        engine.destroy(&v.gameObject());
+        engine.frame(kFrame);
+    }
+}
+
+TEST_F(VehicleTest, FuelLevelOfExactlyOneFailsTheRunWithoutAWreck) {
+    flatGround();
+    auto& v = spawn(0, {0, 8, 0});
+    engine.frame(kFrame);
+    VehicleSimpleControl::FuelLevel = 1;
+    v.t = 0;
+    engine.frame(kFrame);
+    EXPECT_TRUE(GameManager::Level_fail);
+    EXPECT_FLOAT_EQ(VehicleSimpleControl::FuelLevel, 1);
+    EXPECT_FALSE(v.a);
+    EXPECT_TRUE(v.enabled());
+}
+
+TEST_F(VehicleTest, FuelBurnsTenTimesFasterInWater) {
+    auto& v = spawn(0, {0, 500, 0});
+    engine.frame(kFrame);
+    VehicleSimpleControl::CarInsideWater = true;
+    run(1);
+    EXPECT_NEAR(VehicleSimpleControl::FuelLevel, 90, 0.6);
+    EXPECT_TRUE(GameManager::LowFuelInidication);
+    VehicleSimpleControl::CarInsideWater = false;
+    (void)v;
+}
+
+TEST_F(VehicleTest, DistanceIsCountedFromTheStartPointAndIsZeroBehindIt) {
+    auto& v = spawn(0, {100, 500, 0});
+    VehicleSimpleControl::StartPosition = {250, 400, 1};
+    engine.frame(kFrame);
+    EXPECT_FLOAT_EQ(VehicleSimpleControl::DistanceCovered, 0);
+    v.gameObject().transform().setPosition({400, 500, 0});
+    engine.frame(kFrame);
+    EXPECT_NEAR(VehicleSimpleControl::DistanceCovered, 150, 0.5);
+}
+
+struct RoofCase {
+    float angle;
+    bool touching, crash;
+};
+
+class RoofCrashOnBody : public VehicleTest, public ::testing::WithParamInterface<RoofCase> {};
+
+TEST_P(RoofCrashOnBody, WrecksOnlyInsideTheBoundsWhileTouching) {
+    auto& v = spawn(0, {0, 500, 0});
+    engine.frame(kFrame);
+    v.gameObject().transform().setRotationZ(GetParam().angle);
+    VehicleSimpleControl::BodyColide = GetParam().touching;
+    engine.frame(kFrame);
+    EXPECT_EQ(GameManager::Level_fail, GetParam().crash);
+    EXPECT_EQ(v.a, GetParam().crash);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, RoofCrashOnBody,
+                         ::testing::Values(RoofCase{150, true, false}, RoofCase{180, true, true},
+                                           RoofCase{210, true, false}, RoofCase{180, false, false}));
+
+TEST_F(VehicleTest, LandingOnTheRoofCrashes) {
+    flatGround();
+    auto& v = spawn(0, {0, 14, 0});
+    v.gameObject().transform().setRotationZ(180);
+    run(3);
+    EXPECT_TRUE(GameManager::Level_fail);
+    EXPECT_TRUE(v.a);
+}
+
+TEST_F(VehicleTest, DestroyBikeTwiceDoesNothingTheSecondTime) {
+    auto& v = spawn(0, {0, 500, 0});
+    engine.frame(kFrame);
+    v.DestroyBike();
+    auto* body = v.gameObject().getComponent<Rigidbody2D>();
+    EXPECT_TRUE(v.a);
+    EXPECT_FALSE(v.enabled());
+    EXPECT_FLOAT_EQ(body->mass(), 1);
+    EXPECT_FLOAT_EQ(body->angularDrag(), 25);
+    auto joints = v.gameObject().getComponents<WheelJoint2D>();
+    EXPECT_FALSE(joints[0]->enabled());
+    EXPECT_FALSE(joints[1]->enabled());
+    EXPECT_TRUE(v.wheels[0]->getComponent<ExplosionForce2D>()->enabled());
+    EXPECT_TRUE(v.gameObject().child(0)->getComponent<ExplosionForce2D>()->enabled());
+
+    body->setVelocity({5, 0});
+    body->setMass(4);
+    v.DestroyBike();
+    EXPECT_FLOAT_EQ(body->velocity().x, 5);
+    EXPECT_FLOAT_EQ(body->mass(), 4);
+
+    // The parts fly up once switched on.
+    engine.frame(kFrame);
+    engine.frame(kFrame);
+    EXPECT_GT(v.wheels[0]->getComponent<Rigidbody2D>()->velocity().y, 20);
+}
+
+TEST_F(VehicleTest, DrivingIntoTheDeadlyLayerWrecksTheVehicle) {
+    flatGround();
+    auto& wall = engine.createObject("Blade");
+    wall.layer = layers::kDeadly;
+    wall.transform().setPosition({60, 10, 0});
+    wall.addComponent<BoxCollider2D>().setSize({4, 20});
+    auto& v = spawn(0, {0, 8, 0});
+    v.RacePress = true;
+    run(5);
+    EXPECT_TRUE(v.a);
+    EXPECT_TRUE(GameManager::Level_fail);
+}
+
+struct ProbeCase {
+    const char* name;
+    float clearance;  // above the radius
+    int layer;
+    bool airborne;
+};
+
+class TyreProbe : public VehicleTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(TyreProbe, MeasuresClearanceOnlyAgainstTheTrack) {
+    const ProbeCase& c = GetParam();
+    auto& floor = engine.createObject("Floor");
+    floor.layer = c.layer;
+    floor.transform().setPosition({0, -5, 0});
+    floor.addComponent<BoxCollider2D>().setSize({100, 10});
+    auto& tyre = engine.createObject("Tyre");
+    const float r = 3;
+    tyre.transform().setPosition({0, r + c.clearance, 0});
+    tyre.addComponent<CircleCollider2D>().setRadius(r);
+    auto& probe = tyre.addComponent<DetectCollision>();
+    probe.FrontTyre = true;
+    probe.whatIsGround = layerMask({layers::kTrack, 10});
+    engine.frame(kFrame);
+    DetectCollision::FrontTyreOnGround = !c.airborne;  // the probe must overwrite it
+    engine.frame(kFrame);
+    EXPECT_EQ(DetectCollision::FrontTyreOnGround, c.airborne);
+    EXPECT_FALSE(DetectCollision::BackTyreOnGround);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clearance, TyreProbe,
+                         ::testing::Values(ProbeCase{"track_1_4_on_ground", 1.4f, layers::kTrack, false},
+                                           ProbeCase{"track_1_5_airborne", 1.5f, layers::kTrack, true},
+                                           ProbeCase{"track_far_airborne", 30, layers::kTrack, true},
+                                           ProbeCase{"other_layer_far_not_airborne", 30, 10, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VehicleTest, ATyreOverAGapKeepsItsLastReading) {
+    auto& tyre = engine.createObject("Tyre");
+    tyre.transform().setPosition({0, 100, 0});
+    tyre.addComponent<CircleCollider2D>().setRadius(3);
+    auto& probe = tyre.addComponent<DetectCollision>();
+    probe.BackTyre = true;
+    probe.whatIsGround = layerMask({layers::kTrack});
+    engine.frame(kFrame);
+    DetectCollision::BackTyreOnGround = true;
+    DetectCollision::BackWheelMud = true;
+    engine.frame(kFrame);
+    EXPECT_TRUE(DetectCollision::BackTyreOnGround);
+    EXPECT_TRUE(DetectCollision::BackWheelMud);
+}
+
+TEST_F(VehicleTest, TheBrakeWinsOverTheThrottle) {
+    auto& v = spawn(0, {0, 500, 0});
+    engine.frame(kFrame);
+    v.RacePress = v.BrakePress = true;
+    engine.frame(kFrame);
+    EXPECT_EQ(v.inputaxis, -1);
+    EXPECT_FLOAT_EQ(v.torqueDir, -1);
+}
+
+TEST_F(VehicleTest, TheBoostAddsAndTakesBackItsSpeed) {
+    store->setInt("car0farward", 3);
+    store->setInt("car0engine", 5);
+    auto& v = spawn(0, {0, 500, 0});
+    engine.frame(kFrame);
+    const float speed = v.maxSpeed, accel = v.aceleration;
+    GameManager::BostStart = true;
+    VehicleSimpleControl::OneTime = true;
+    engine.frame(kFrame);
+    EXPECT_FLOAT_EQ(v.maxSpeed, speed + 103);
+    EXPECT_FLOAT_EQ(v.aceleration, accel + 6);
+    EXPECT_FALSE(VehicleSimpleControl::OneTime);
+    EXPECT_TRUE(v.gameObject().child(0)->child(1)->activeSelf());
+    EXPECT_FALSE(v.gameObject().child(0)->child(0)->activeSelf());
+    GameManager::BostStart = false;
+    VehicleSimpleControl::OneTime = true;
+    engine.frame(kFrame);
+    EXPECT_FLOAT_EQ(v.maxSpeed, speed);
+    EXPECT_NEAR(v.aceleration, accel, 1e-5);
+    EXPECT_TRUE(v.gameObject().child(0)->child(0)->activeSelf());
+}
+
+TEST_F(VehicleTest, ThePhysicsTickPullsTheMainCameraAhead) {
+    auto& v = spawn(0, {100, 20, 0});
+    engine.frame(kFrame);
+    v.gameObject().getComponent<Rigidbody2D>()->setBodyType(BodyType2D::Static);
+    auto* cam = Camera::main();
+    cam->transform().setPosition({0, 0, -3});
+    run(1);
+    EXPECT_NEAR(cam->transform().position().x, 140, 0.5);
+    EXPECT_NEAR(cam->transform().position().y, 30, 0.5);
+    EXPECT_FLOAT_EQ(cam->transform().position().z, -3);
+}
+
+class EveryVehicle : public VehicleTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryVehicle, StandsOnItsWheelsAndDrivesForward) {
+    flatGround();
+    const int n = GetParam();
+    GameManager::Car_number = n;
+    auto& v = spawn(n, {0, 10, 0});
+    run(3);
+    auto* body = v.gameObject().getComponent<Rigidbody2D>();
+    const float z = v.gameObject().transform().rotationZ();
+    EXPECT_TRUE(z < 12 || z > 348) << "tilted " << z;
+    EXPECT_FALSE(v.a);
+    EXPECT_LT(std::fabs(body->velocity().x), 1.5f);
+    EXPECT_TRUE(v.grounded);
+    EXPECT_FALSE(GameManager::Level_fail);
+    const float x0 = v.gameObject().transform().position().x;
+    v.RacePress = true;
+    run(4);
+    const float x1 = v.gameObject().transform().position().x;
+    const float z1 = v.gameObject().transform().rotationZ();
+    EXPECT_GT(x1 - x0, 60) << "too slow";
+    EXPECT_GT(body->velocity().x, v.maxSpeed * 0.7f);
+    EXPECT_TRUE(z1 < 50 || z1 > 330) << "tipped over at " << z1;
+    EXPECT_FALSE(v.a);
+    // Releasing and braking slows it and then backs it up.
+    v.RacePress = false;
+    v.BrakePress = true;
+    run(4);
+    EXPECT_LT(body->velocity().x, 0);
+    EXPECT_FALSE(v.a);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fleet, EveryVehicle, ::testing::Range(0, content::kVehicleCount));
+
+}  // namespace
