@@ -362,10 +362,11 @@ void buildParts(Engine& e, GameObject& look, const VehicleSpec& s, bool boosted)
                 auto& b = o.addComponent<RoundedBoxRenderer>();
                 b.size = p.extent;
                 b.cornerRadius = p.points[0].x;
-                b.color = Color{0, 0, 0, 0};
+                b.color = p.color;
+                b.bottomTint = Color{0.7f, 0.7f, 0.7f, 1};
                 b.outlineWidth = p.size;
-                b.outlineColor = p.color;
-                b.sortingOrder = 35;  // over the road wheels
+                b.outlineColor = kOutline;
+                b.sortingOrder = 29;  // the track runs behind the road wheels
                 break;
             }
         }
@@ -488,13 +489,13 @@ GameObject& buildVehicle(Engine& e, const VehicleSpec& s) {
     smoke.emissionRate = 1;
     smoke.lifetime = 1.1f;
     smoke.startSpeed = 4;
-    smoke.startSize = 0.9f;
-    smoke.endSize = 3.2f;
+    smoke.startSize = 1.4f;
+    smoke.endSize = 4.2f;
     smoke.direction = {-1, 0.35f};
     smoke.spreadAngle = 20;
     smoke.gravity = {0, 4};
     smoke.damping = 0.5f;
-    smoke.startColor = {0.55f, 0.55f, 0.6f, 0.55f};
+    smoke.startColor = {0.45f, 0.45f, 0.5f, 0.7f};
     smoke.endColor = {0.8f, 0.8f, 0.85f, 0};
     smoke.sortingOrder = 12;
     smoke.maxParticles = 120;
