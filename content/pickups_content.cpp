@@ -21,6 +21,7 @@
 #include "pickups/StoneBehavior.h"
 #include "pickups/PortalSwirl.h"
 #include "pickups/TelePortalBehavior.h"
+#include "pickups/checkpoint.h"
 #include "pickups/pickup_support.h"
 
 namespace kestrava::content {
@@ -31,10 +32,10 @@ using kes::Vec2;
 
 namespace {
 
-// Drawing order of the set pieces: behind the vehicle, pickups in front of it.
+// Drawing order: set pieces behind the vehicle (10 to 35), pickups and water in front of it.
 constexpr int kHazardOrder = 6;
-constexpr int kPickupOrder = 20;
-constexpr int kWaterOrder = 30;
+constexpr int kPickupOrder = 40;
+constexpr int kWaterOrder = 50;
 constexpr int kWaterLayer = 4;
 
 GameObject& child(kes::Engine& e, GameObject& parent, const char* name, Vec2 pos = {}) {
@@ -140,6 +141,48 @@ void diamondArt(kes::Engine& e, GameObject& o, float w, float h, Color light, Co
     GameObject& sparkle = child(e, art, "Sparkle", {-tw * 0.9f, top * 0.55f});
     shape(sparkle, {{0, 0.7f}, {0.16f, 0.16f}, {0.7f, 0}, {0.16f, -0.16f}, {0, -0.7f}, {-0.16f, -0.16f}, {-0.7f, 0}, {-0.16f, 0.16f}},
           Color{1, 1, 1, 0.95f}, order + 2);
+}
+
+// The pool's outline in its own space: the surface at y = 0 and, below it,
+// the tile's own ground line when the holder has one, so the water fills
+// exactly the dip it lies in; a rounded basin otherwise.
+std::vector<Vec2> poolOutline(const GameObject& holder, Vec2 left, float width, float depth) {
+    std::vector<Vec2> bed;
+    if (auto* edge = holder.getComponent<kes::EdgeCollider2D>()) {
+        const auto& line = edge->points();
+        Vec2 off = edge->offset();
+        auto heightAt = [&](float x) {
+            for (size_t i = 1; i < line.size(); ++i) {
+                Vec2 a = line[i - 1] + off, b = line[i] + off;
+                if (x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x) && a.x != b.x)
+                    return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+            }
+            return left.y;
+        };
+        bed.push_back({0, std::min(0.0f, heightAt(left.x) - left.y)});
+        for (size_t i = 0; i < line.size(); ++i) {
+            Vec2 p = line[i] + off - left;
+            if (p.x > 0.05f && p.x < width - 0.05f) bed.push_back({p.x, std::min(0.0f, p.y)});
+        }
+        bed.push_back({width, std::min(0.0f, heightAt(left.x + width) - left.y)});
+    }
+    bool dips = false;
+    for (Vec2 p : bed) dips |= p.y < -0.05f;
+    if (!dips) {
+        bed.clear();
+        const int n = 20;
+        for (int i = 1; i < n; ++i) {
+            float t = float(i) / float(n);
+            bed.push_back({t * width, -depth * std::pow(std::sin(t * kes::kPi), 0.35f)});
+        }
+    }
+    std::vector<Vec2> pts{{0, 0}};
+    for (Vec2 p : bed) {
+        if (p.y > -0.01f) continue;  // points on the surface line would fold the outline
+        pts.push_back(p);
+    }
+    pts.push_back({width, 0});
+    return pts;
 }
 
 kes::MaterialPtr waterMaterial(int n) {
@@ -249,15 +292,7 @@ GameObject& makeWaterPool(kes::Engine& e, GameObject& parent, Vec2 localLeft, fl
     depth = std::max(0.5f, depth);
     GameObject& water = child(e, parent, "Water", localLeft);
     water.layer = kWaterLayer;
-    // A basin: straight surface, rounded bottom.
-    std::vector<Vec2> pts{{0, 0}};
-    const int n = 20;
-    for (int i = 1; i < n; ++i) {
-        float t = float(i) / float(n);
-        float sag = std::pow(std::sin(t * kes::kPi), 0.35f);
-        pts.push_back({t * width, -depth * sag});
-    }
-    pts.push_back({width, 0});
+    std::vector<Vec2> pts = poolOutline(parent, localLeft, width, depth);
     auto& body = water.addComponent<kes::MeshRenderer>();
     body.setPolygon(pts);
     body.setVerticalGradient(Color{1.1f, 1.1f, 1.1f, 0.78f}, Color{0.55f, 0.6f, 0.7f, 0.92f});
@@ -365,11 +400,10 @@ GameObject& makeBladeSet(kes::Engine& e, GameObject& parent, Vec2 localPos) {
 }
 
 GameObject& makeSpaceship(kes::Engine& e, GameObject& parent, Vec2 localPos) {
-    const float hang = 48;
     GameObject& holder = child(e, parent, "SpaceshipSlot", localPos);
     holder.tag = "spaceship";
     holder.layer = kes::layers::kDeadly;
-    GameObject& ship = child(e, holder, "Spaceship", {0, hang});
+    GameObject& ship = child(e, holder, "Spaceship");
     ship.tag = "spaceship";
 
     // Child 0: the burst shown when the ship hits the vehicle.
@@ -442,6 +476,17 @@ GameObject& makeSpaceship(kes::Engine& e, GameObject& parent, Vec2 localPos) {
 }
 
 void registerPickupTemplates(kes::Engine& engine) {
+    // Known to the state dump from the start, not only once a first one is placed.
+    kes::detail::hookTableFor<CoinBehavior>();
+    kes::detail::hookTableFor<DiamondBehavior>();
+    kes::detail::hookTableFor<GemBehavior>();
+    kes::detail::hookTableFor<FuelBahavior>();
+    kes::detail::hookTableFor<MagnetBehavior>();
+    kes::detail::hookTableFor<BladeRotarte>();
+    kes::detail::hookTableFor<SpaceShipBehavior>();
+    kes::detail::hookTableFor<CheckWaterCollision>();
+    kes::detail::hookTableFor<TelePortalBehavior>();
+    kes::detail::hookTableFor<checkpoint>();
     engine.registerTemplate("Gem", [](kes::Engine& e) -> GameObject& {
         GameObject& gem = collectible(e, nullptr, "Gem", {});
         gem.layer = kes::layers::kDefault;

@@ -42,7 +42,7 @@ void CoinBehavior::update() {
 }
 
 void CoinBehavior::onTriggerEnter2D(kes::Collider2D& other) {
-    if (!other.gameObject().compareTag("Car")) return;
+    if (!pickups::taggedEntrant(other, "Car")) return;
     if (!GameManager::Level_fail) GameManager::carpos = transform().position();
     pickups::attachToCamera(gameObject());
     GameManager::CoinCollectSound = true;
@@ -70,7 +70,7 @@ void CoinBehavior::reflect(kes::ClassBuilder<CoinBehavior>& c) {
 void DiamondBehavior::start() { a = false; }
 
 void DiamondBehavior::onTriggerEnter2D(kes::Collider2D& other) {
-    if (!other.gameObject().compareTag("Car")) return;
+    if (!pickups::taggedEntrant(other, "Car")) return;
     if (auto* box = getComponent<kes::BoxCollider2D>()) box->setEnabled(false);
     pickups::attachToCamera(gameObject());
     GameManager::CoinCollectSound = true;
@@ -103,7 +103,7 @@ void GemBehavior::onCollisionEnter2D(const kes::Collision2D&) {
 }
 
 void GemBehavior::onTriggerEnter2D(kes::Collider2D& other) {
-    if (!other.gameObject().compareTag("Car")) return;
+    if (!pickups::taggedEntrant(other, "Car")) return;
     if (auto* box = getComponent<kes::BoxCollider2D>()) box->setEnabled(false);
     auto& e = kes::engine();
     if (e.hasStore())

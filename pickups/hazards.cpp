@@ -31,7 +31,7 @@ void BladeRotarte::update() {
 }
 
 void BladeRotarte::onCollisionEnter2D(const kes::Collision2D& collision) {
-    if (!collision.gameObject || !collision.gameObject->compareTag("Car")) return;
+    if (!pickups::taggedEntrant(collision, "Car")) return;
     if (auto* edge = getComponent<kes::CircleCollider2D>()) edge->setEnabled(false);
     wreckVehicle();
     invoke("DestroyBlade", 3);
@@ -75,11 +75,9 @@ void SpaceShipBehavior::update() {
 }
 
 void SpaceShipBehavior::onCollisionEnter2D(const kes::Collision2D& collision) {
-    kes::GameObject* other = collision.gameObject;
-    if (!other) return;
-    if (other->compareTag("Ground"))
+    if (pickups::taggedEntrant(collision, "Ground"))
         if (auto* rb = getComponent<kes::Rigidbody2D>()) rb->setMass(kLandedMass);
-    if (other->compareTag("Car")) {
+    if (pickups::taggedEntrant(collision, "Car")) {
         if (auto* effect = gameObject().child(0)) effect->setActive(true);
         invoke("destroythis", 3);
         wreckVehicle();
@@ -147,7 +145,7 @@ void CheckWaterCollision::reflect(kes::ClassBuilder<CheckWaterCollision>& c) {
 // --- push
 
 void AddForce::onCollisionEnter2D(const kes::Collision2D& collision) {
-    if (!collision.gameObject || !collision.gameObject->compareTag("Player")) return;
+    if (!pickups::taggedEntrant(collision, "Player")) return;
     if (auto* rb = getComponent<kes::Rigidbody2D>()) rb->addForce({kPush, 0}, kes::ForceMode2D::Force);
     kes::engine().destroy(&gameObject(), 0.5f);
 }

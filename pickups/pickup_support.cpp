@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "gameflow/GameManager.h"
@@ -13,6 +14,19 @@
 namespace kestrava {
 
 namespace pickups {
+
+kes::GameObject* taggedEntrant(kes::Collider2D& other, std::string_view tag) {
+    if (other.gameObject().compareTag(tag)) return &other.gameObject();
+    kes::Rigidbody2D* rb = other.attachedRigidbody();
+    if (rb && rb->gameObject().compareTag(tag)) return &rb->gameObject();
+    return nullptr;
+}
+
+kes::GameObject* taggedEntrant(const kes::Collision2D& collision, std::string_view tag) {
+    if (collision.gameObject && collision.gameObject->compareTag(tag)) return collision.gameObject;
+    if (collision.collider) return taggedEntrant(*collision.collider, tag);
+    return nullptr;
+}
 
 kes::GameObject* mainCameraObject() {
     if (auto* cam = kes::Camera::main()) return &cam->gameObject();

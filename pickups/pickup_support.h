@@ -10,9 +10,16 @@
 
 namespace kes {
 class Tween;
+class Collider2D;
+struct Collision2D;
 }
 
 namespace kestrava::pickups {
+
+/// The entering object carrying `tag`: the collider's own object, or the object of
+/// the body it belongs to (a vehicle's hull is a child collider of the tagged body).
+kes::GameObject* taggedEntrant(kes::Collider2D& other, std::string_view tag);
+kes::GameObject* taggedEntrant(const kes::Collision2D& collision, std::string_view tag);
 
 /// The object of the main camera (tagged "MainCamera", else named "Main Camera"), or nullptr.
 kes::GameObject* mainCameraObject();

@@ -19,7 +19,7 @@ void TelePortalBehavior::onCollisionEnter2D(const kes::Collision2D&) {
 
 void TelePortalBehavior::onTriggerEnter2D(kes::Collider2D& other) {
     // A wreck sliding in after the fail must not teleport; the portal stays for a revive.
-    if (!other.gameObject().compareTag("Car") || GameManager::Level_fail) return;
+    if (!pickups::taggedEntrant(other, "Car") || GameManager::Level_fail) return;
     if (auto* box = getComponent<kes::BoxCollider2D>()) box->setEnabled(false);
     pickups::playOnce(gameObject(), TeleportSound, 1);
     if (auto* gm = GameManager::Instance()) gm->teleportbool = true;
@@ -40,8 +40,9 @@ void TelePortalBehavior::reflect(kes::ClassBuilder<TelePortalBehavior>&) {}
 // --- checkpoint
 
 void checkpoint::onTriggerEnter2D(kes::Collider2D& other) {
-    kes::GameObject& passer = other.gameObject();
-    if (!passer.compareTag("Player")) return;
+    kes::GameObject* entrant = pickups::taggedEntrant(other, "Player");
+    if (!entrant) return;
+    kes::GameObject& passer = *entrant;
     kes::GameObject* probe = passer.child(0);
     if (!probe) kes::debugLog().info("Checkpoint passed by \"" + passer.name + "\", which has no child: using its own position.");
     FlipCheck::cardestroy = (probe ? probe : &passer)->transform().position().xy();

@@ -40,7 +40,7 @@ void MagnetBehavior::onCollisionEnter2D(const kes::Collision2D&) {
 }
 
 void MagnetBehavior::onTriggerEnter2D(kes::Collider2D& other) {
-    if (!other.gameObject().compareTag("Car")) return;
+    if (!pickups::taggedEntrant(other, "Car")) return;
     if (auto* box = getComponent<kes::BoxCollider2D>()) box->setEnabled(false);
     GameManager::MagnetStart = true;
     pickups::attachToCamera(gameObject());

@@ -28,7 +28,8 @@ protected:
     }
     void TearDown() override { rs.reset(); }
 
-    void backdrop(int env, float size) {
+    /// Sky and a flat ground with one dip for a pool; the ground line also goes on `tile`.
+    void backdrop(int env, float size, GameObject& tile, float dipLeft, float dipWidth, float dipDepth) {
         auto* cam = camera->getComponent<kes::Camera>();
         cam->orthographicSize = size;
         const auto& look = content::worldLook(env);
@@ -39,10 +40,16 @@ protected:
         g.sortingOrder = -100;
         GameObject& ground = engine.createObject("Ground");
         auto& m = ground.addComponent<kes::MeshRenderer>();
-        float w = size * 2;
-        m.setPolygon({{-w, 0}, {w, 0}, {w, -size}, {-w, -size}});
+        float w = size * 2, r = dipLeft + dipWidth;
+        std::vector<Vec2> line{{-w, 0}, {dipLeft, 0}, {dipLeft + 3, -dipDepth * 0.8f}, {dipLeft + 7, -dipDepth},
+                               {r - 7, -dipDepth}, {r - 3, -dipDepth * 0.8f}, {r, 0}, {w, 0}};
+        tile.addComponent<kes::EdgeCollider2D>().setPoints(line);
+        std::vector<Vec2> poly = line;
+        poly.push_back({w, -size});
+        poly.push_back({-w, -size});
+        m.setPolygon(poly);
         m.setVerticalGradient(look.ground, look.groundDeep);
-        m.outlinePath = {{-w, 0}, {w, 0}};
+        m.outlinePath = line;
         m.outlineWidth = size * 0.03f;
         m.outlineColor = look.cap;
     }
@@ -71,25 +78,26 @@ protected:
 
 TEST_F(GalleryTest, PickupsAndHazardsOnEarth) {
     camera->transform().setPosition({0, 14, -10});
-    backdrop(1, 28);
-    engine.beginBuild();
     GameObject& tile = engine.createObject("Tile");
-    float x = -42;
+    const float x = -42 + 4 * 7.5f;
+    backdrop(1, 28, tile, x + 36, 22, 5);
+    engine.beginBuild();
+    float cx = -42;
     for (int v : {1, 2, 5, 10}) {
-        content::makeCoin(engine, tile, {x, 6}, v);
-        x += 7.5f;
+        content::makeCoin(engine, tile, {cx, 6}, v);
+        cx += 7.5f;
     }
     content::makeDiamond(engine, tile, {x, 6});
     GameObject& can = content::makeFuelCan(engine, tile, {x + 8, 4});
     content::makeStone(engine, tile, {x + 16, 0}, 5);
     content::makeBladeSet(engine, tile, {x + 27, 0});
-    GameObject& slot = content::makeSpaceship(engine, tile, {x + 2, -48 + 30});
+    GameObject& slot = content::makeSpaceship(engine, tile, {x + 2, 30});
     content::makeWaterPool(engine, tile, {x + 36, 0}, 22, 5);
     engine.endBuild();
     can.setActive(true);
     placed("Gem", {-40, 24});
     placed("Magnet", {-28, 24});
-    placed("TelePortal", {46, 8});
+    placed("TelePortal", {40, 8});
     (void)slot;
     shoot("pickups_earth.png");
 

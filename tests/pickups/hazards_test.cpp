@@ -1,4 +1,6 @@
 // Blades, spaceships, water, stones and the push block.
+#include <algorithm>
+
 #include "content/pickups_content.h"
 #include "content/worlds.h"
 #include "engine/audio/audio.h"
@@ -88,7 +90,7 @@ protected:
     GameObject& ship = *holder.findChild("Spaceship");
     GameObject& build() {
         engine.beginBuild();
-        GameObject& s = content::makeSpaceship(engine, slot, {1000, 0});
+        GameObject& s = content::makeSpaceship(engine, slot, {1000, 48});  // where it hangs
         engine.endBuild();
         return s;
     }
@@ -207,6 +209,17 @@ TEST_F(WaterTest, WaterTakesTheWorldsLookAtStartAndAfterATeleport) {
     // Only the first pool to tick takes the request.
     int changed = (colorOf(a) == content::worldLook(7).water) + (colorOf(b) == content::worldLook(7).water);
     EXPECT_EQ(changed, 1);
+}
+
+TEST_F(WaterTest, WaterFillsTheDipOfTheGroundItLiesIn) {
+    tile.addComponent<kes::EdgeCollider2D>().setPoints({{-50, 2}, {0, 2}, {10, -4}, {30, -4}, {40, 2}, {90, 2}});
+    GameObject& w = pool({0, 2});
+    const auto& outline = w.getComponent<kes::MeshRenderer>()->vertices;
+    float lowest = 0;
+    for (Vec2 p : outline) lowest = std::min(lowest, p.y);
+    EXPECT_FLOAT_EQ(lowest, -6);
+    EXPECT_NE(std::find(outline.begin(), outline.end(), Vec2(10, -6)), outline.end());
+    EXPECT_NE(std::find(outline.begin(), outline.end(), Vec2(30, -6)), outline.end());
 }
 
 TEST_F(WaterTest, UnknownWorldKeepsTheLookAndSaysSo) {

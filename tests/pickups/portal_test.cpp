@@ -116,5 +116,18 @@ TEST_F(CheckpointTest, AnythingElsePassesUnrecorded) {
     EXPECT_EQ(FlipCheck::cardestroy, Vec2(0, 0));
 }
 
+TEST_F(PickupTest, ClassWideFlagsAreNamedForTheStateDumpOnceTheTemplatesExist) {
+    content::registerPickupTemplates(engine);
+    checkpoint::pointtaken = true;
+    const kes::ClassInfo* cp = kes::ClassRegistry::get().find("checkpoint");
+    const kes::ClassInfo* water = kes::ClassRegistry::get().find("CheckWaterCollision");
+    ASSERT_TRUE(cp && water);
+    ASSERT_EQ(cp->globals.size(), 1u);
+    EXPECT_EQ(cp->globals[0].name, "pointtaken");
+    EXPECT_EQ(cp->globals[0].get(), true);
+    ASSERT_EQ(water->globals.size(), 1u);
+    EXPECT_EQ(water->globals[0].name, "changemat");
+}
+
 }  // namespace
 }  // namespace kestrava::test
