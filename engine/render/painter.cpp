@@ -200,7 +200,21 @@ void Painter::fillPolygon(const std::vector<Vec2>& p, const std::vector<int>& tr
     if (doFeather) feather(p.data(), n, nullptr, color, signedArea(p.data(), n) > 0);
 }
 
-void Painter::polyline(const Vec2* p, int n, const float* widths, const Color* colors, bool closed) {
+void Painter::polyline(const Vec2* pIn, int nIn, const float* wIn, const Color* cIn, bool closed) {
+    // Repeated points have no direction and would spike the mitres: drop them.
+    std::vector<Vec2> pv;
+    std::vector<float> wv;
+    std::vector<Color> cv;
+    pv.reserve(size_t(std::max(nIn, 0)));
+    for (int i = 0; i < nIn; ++i) {
+        if (!pv.empty() && (pIn[i] - pv.back()).length() < 0.01f) continue;
+        pv.push_back(pIn[i]), wv.push_back(wIn[i]), cv.push_back(cIn[i]);
+    }
+    while (closed && pv.size() > 2 && (pv.front() - pv.back()).length() < 0.01f) pv.pop_back(), wv.pop_back(), cv.pop_back();
+    const Vec2* p = pv.data();
+    const float* widths = wv.data();
+    const Color* colors = cv.data();
+    int n = int(pv.size());
     if (n < 2) return;
     scratch_.resize(n);
     for (int i = 0; i < n; ++i) {
@@ -382,11 +396,12 @@ void Painter::raster(const SDL_Vertex& va, const SDL_Vertex& vb, const SDL_Verte
     auto* base = static_cast<uint8_t*>(target_->pixels);
     const int pitch = target_->pitch;
 
+    const float s02 = (x2 - x0) / (y2 - y0);
+    const float s01 = y1 > y0 ? (x1 - x0) / (y1 - y0) : 0, s12 = y2 > y1 ? (x2 - x1) / (y2 - y1) : 0;
     for (int y = yStart; y < yEnd; ++y) {
         float yc = y + 0.5f;
-        float xa = x0 + (x2 - x0) * (yc - y0) / (y2 - y0);
-        float xb = yc < y1 ? (y1 > y0 ? x0 + (x1 - x0) * (yc - y0) / (y1 - y0) : x1)
-                           : (y2 > y1 ? x1 + (x2 - x1) * (yc - y1) / (y2 - y1) : x1);
+        float xa = x0 + s02 * (yc - y0);
+        float xb = yc < y1 ? (y1 > y0 ? x0 + s01 * (yc - y0) : x1) : (y2 > y1 ? x1 + s12 * (yc - y1) : x1);
         float left = std::min(xa, xb), right = std::max(xa, xb);
         int xs = std::max(clipX0_, int(std::ceil(left - 0.5f)));
         int xe = std::min(clipX1_, int(std::ceil(right - 0.5f)));

@@ -98,8 +98,6 @@ void RenderSystem::resize(int w, int h) {
 void RenderSystem::drawFrame() {
     Painter p(soft_, text_.get(), width_, height_, surface_);
     SDL_RenderFlush(soft_);
-    p.clear(Color{0, 0, 0, 1});
-
     std::vector<Camera*> cams;
     std::vector<Renderer*> drawables;
     for (GameObject* o : engine_.allObjects()) {
@@ -118,6 +116,9 @@ void RenderSystem::drawFrame() {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return a->serial_ < b->serial_;
     });
+    // Black under everything unless the first camera clears the whole target anyway.
+    if (cams.empty() || !cams.front()->clearBackground || !(View::of(*cams.front()).rect == RectF{0, 0, float(width_), float(height_)}))
+        p.clear(Color{0, 0, 0, 1});
     for (Camera* cam : cams) {
         View view = View::of(*cam);
         RectF clip = view.rect;
