@@ -41,7 +41,7 @@ public:
     void reset(T* p = nullptr) {
         ptr_ = p;
         if (p)
-            anchor_ = p->anchor();
+            anchor_ = static_cast<const Anchored*>(p)->anchor();  // a component may have its own anchor()
         else
             anchor_.reset();
     }
