@@ -46,7 +46,8 @@ std::unique_ptr<RenderSystem> RenderSystem::create(Engine& engine, const RenderC
         SDL_GetRendererOutputSize(rs->windowRenderer_, &w, &h);
     }
     if (!rs->makeTarget(w, h, error)) return nullptr;
-    engine.addSystem(rs.get());
+    // Headless frames are drawn on demand (screenshots) unless the caller adds the system.
+    if (rs->window_) engine.addSystem(rs.get());
     gCurrent = rs.get();
     return rs;
 }

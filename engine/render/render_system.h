@@ -36,9 +36,10 @@ public:
 
 class RenderSystem : public EngineSystem {
 public:
-    /// A render system already registered with `engine`; nullptr with
-    /// `error` set when no window or renderer can be made. SDL's video must
-    /// be initialised by the caller.
+    /// A render system; nullptr with `error` set when no window or renderer
+    /// can be made. SDL's video must be initialised by the caller. With a
+    /// window it is registered with `engine` and draws every frame; headless
+    /// it draws on demand (drawFrame, screenshot) unless added as a system.
     static std::unique_ptr<RenderSystem> create(Engine& engine, const RenderConfig& config, std::string& error);
     /// The render system made last (nullptr when none lives).
     static RenderSystem* current();

@@ -48,6 +48,7 @@ protected:
         std::string err;
         rs = RenderSystem::create(engine, cfg, err);
         ASSERT_TRUE(rs) << err;
+        engine.addSystem(rs.get());  // draw every frame, as a window does
     }
     Camera& camera(float size, Vec3 pos = {0, 0, -10}) {
         GameObject& o = engine.createObject("Main Camera");
