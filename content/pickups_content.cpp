@@ -436,8 +436,10 @@ GameObject& makeSpaceship(kes::Engine& e, GameObject& parent, Vec2 localPos) {
     auto& dome = ship.addComponent<kes::CircleCollider2D>();
     dome.setRadius(4.6f);
     dome.setOffset({0, 2.2f});
-    auto& hum = ship.addComponent<kes::AudioSource>();
-    hum.playOnAwake = false;
+    // Its hum, off until `abc` switches it on.
+    auto& hum = ship.addComponent<kes::AudioSource>(kes::Synth::magnet(), true, true);
+    hum.setVolume(0.5f);
+    hum.setEnabled(false);
     ship.addComponent<SpaceShipBehavior>();
 
     GameObject& beam = child(e, ship, "Beam");
