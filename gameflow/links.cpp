@@ -3,6 +3,7 @@
 #include "engine/ui/tween.h"
 #include "pickups/CheckWaterCollision.h"
 #include "presentation/PathDrawing.h"
+#include "services/AdsManager.h"
 #include "track/MyTerrain2DGenerator.h"
 #include "vehicle/DetectCollision.h"
 #include "vehicle/VehicleSimpleControl.h"
@@ -46,18 +47,29 @@ void requestTrackMaterials() {
 void requestWaterMaterials() { CheckWaterCollision::changemat = true; }
 void destroyDrawnPaths() { DestroyPath::IntantDestroy = true; }
 
-// The ad manager and the game-services stand-in are not in the tree yet: the
-// requests only leave a line in the log until they are wired here.
-namespace {
-void notWired(const char* what) { kes::debugLog().info(std::string(what) + ": no ad manager in this build."); }
-}  // namespace
-void showRewardedVideoAd() { notWired("ShowRewardedVideoAd"); }
-void showInterstitial() { notWired("ShowInterstitail"); }
-void showBannerTop() { notWired("showBannertopcentre"); }
-void hideBannerTop() { notWired("hideBannertopcentre"); }
-void showBannerBottom() { notWired("showBannerbottomcentre"); }
-void hideBannerBottom() { notWired("hideBannerbottomcentre"); }
-void showVideoOrInterstitial() { notWired("ShowVideoOrInterstitial"); }
+void showRewardedVideoAd() {
+    if (auto* ads = AdsManager::Instance()) ads->ShowRewardedVideoAd();
+}
+void showInterstitial() {
+    if (auto* ads = AdsManager::Instance()) ads->ShowInterstitail();
+}
+void showBannerTop() {
+    if (auto* ads = AdsManager::Instance()) ads->showBannertopcentre();
+}
+void hideBannerTop() {
+    if (auto* ads = AdsManager::Instance()) ads->hideBannertopcentre();
+}
+void showBannerBottom() {
+    if (auto* ads = AdsManager::Instance()) ads->showBannerbottomcentre();
+}
+void hideBannerBottom() {
+    if (auto* ads = AdsManager::Instance()) ads->hideBannerbottomcentre();
+}
+void showVideoOrInterstitial() {
+    if (auto* ads = AdsManager::Instance()) ads->ShowVideoOrInterstitial();
+}
+
+// The game-services stand-in is not in the tree yet.
 void showLeaderboard() { kes::debugLog().info("showLeaderboard: no game services in this build."); }
 void showAchievements() { kes::debugLog().info("showAchievement: no game services in this build."); }
 
