@@ -4,6 +4,7 @@
 #include "pickups/CheckWaterCollision.h"
 #include "presentation/PathDrawing.h"
 #include "services/AdsManager.h"
+#include "services/playServicesScript.h"
 #include "track/MyTerrain2DGenerator.h"
 #include "vehicle/DetectCollision.h"
 #include "vehicle/VehicleSimpleControl.h"
@@ -69,9 +70,8 @@ void showVideoOrInterstitial() {
     if (auto* ads = AdsManager::Instance()) ads->ShowVideoOrInterstitial();
 }
 
-// The game-services stand-in is not in the tree yet.
-void showLeaderboard() { kes::debugLog().info("showLeaderboard: no game services in this build."); }
-void showAchievements() { kes::debugLog().info("showAchievement: no game services in this build."); }
+void showLeaderboard() { playServicesScript::showLeaderboard(); }
+void showAchievements() { playServicesScript::showAchievement(); }
 
 void setAnimationEnabled(kes::GameObject& obj, bool on) {
     auto* tween = obj.getComponent<kes::Tween>();
