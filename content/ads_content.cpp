@@ -1,0 +1,18 @@
+#include "content/ads_content.h"
+
+#include "services/AdsManager.h"
+
+namespace kestrava {
+
+void buildAdObjects(kes::Engine& engine) {
+    // The ad manager first: the start-up component reaches it in its creation hook.
+    engine.createObject("AdsManager").addComponent<AdsManager>();
+    auto& init = engine.createObject("adInitialize").addComponent<adInitialize>();
+    // The house-ad units of the local networks; a store build puts the issued ids here.
+    init.BannerId = "kestrava-house-banner";
+    init.InterstitialId = "kestrava-house-interstitial";
+    init.RewardedId = "kestrava-house-rewarded";
+    init.secondaryGameId = "kestrava-house-game";
+}
+
+}  // namespace kestrava

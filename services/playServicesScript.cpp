@@ -1,0 +1,116 @@
+#include "services/playServicesScript.h"
+
+#include "engine/store/settings_store.h"
+#include "gameflow/keys.h"
+#include "services/GameServicesPlatform.h"
+
+namespace kestrava {
+
+const char* const kAchievementIds[20] = {
+    "kestrava.ach.01", "kestrava.ach.02", "kestrava.ach.03", "kestrava.ach.04", "kestrava.ach.05",
+    "kestrava.ach.06", "kestrava.ach.07", "kestrava.ach.08", "kestrava.ach.09", "kestrava.ach.10",
+    "kestrava.ach.11", "kestrava.ach.12", "kestrava.ach.13", "kestrava.ach.14", "kestrava.ach.15",
+    "kestrava.ach.16", "kestrava.ach.17", "kestrava.ach.18", "kestrava.ach.19", "kestrava.ach.20"};
+const char* const kLeaderboardId = "kestrava.leaderboard.coins";
+
+void playServicesScript::signin() {
+    auto& platform = GameServicesPlatform::get();
+    platform.initialize();
+    platform.authenticate([](bool success) {
+        if (success) GameServicesPlatform::get().setPopupsAtTop();
+    });
+}
+
+void playServicesScript::showLeaderboard() {
+    auto& platform = GameServicesPlatform::get();
+    if (platform.authenticated())
+        platform.showLeaderboardUI(kLeaderboardId);
+    else
+        kes::debugLog().info("showLeaderboard: not signed in.");
+}
+
+void playServicesScript::showAchievement() {
+    auto& platform = GameServicesPlatform::get();
+    if (platform.authenticated())
+        platform.showAchievementsUI();
+    else
+        kes::debugLog().info("showAchievement: not signed in.");
+}
+
+void playServicesScript::UnlockAchievement(std::string id) {
+    GameServicesPlatform::get().reportProgress(id, 100.0, [](bool) {});
+}
+
+void playServicesScript::IncrementAchievement(std::string id, int stepsToIncrement) {
+    GameServicesPlatform::get().incrementAchievement(id, stepsToIncrement, [](bool) {});
+}
+
+void playServicesScript::AddScoreToLeaderboard(std::string leaderboardId, int64_t score) {
+    GameServicesPlatform::get().reportScore(score, leaderboardId, [](bool) {});
+}
+
+void playServicesScript::reflect(kes::ClassBuilder<playServicesScript>& c) {
+    c.op("signin", &playServicesScript::signin);
+    c.global("signedIn", std::function<kes::Json()>([] { return kes::Json(GameServicesPlatform::get().authenticated()); }));
+}
+
+namespace {
+
+std::string achKey(int n) { return "ach" + std::to_string(n); }
+
+bool allAtLeastTwo(const kes::SettingsStore& s, std::string (*key)(int), int from, int to) {
+    for (int n = from; n <= to; ++n)
+        if (s.getInt(key(n)) < 2) return false;
+    return true;
+}
+
+}  // namespace
+
+void AchievementUnlock::UnlockAchievement() {
+    if (!kes::engine().hasStore()) return;
+    kes::SettingsStore& s = kes::engine().store();
+    playServicesScript::AddScoreToLeaderboard(kLeaderboardId, s.getInt("score"));
+
+    auto condition = [&](int n, bool holds) {
+        if (s.getInt(achKey(n)) != 0 || !holds) return;
+        s.setInt(achKey(n), 2);  // stored before it is reported
+        playServicesScript::UnlockAchievement(kAchievementIds[n - 1]);
+    };
+    auto flag = [&](int n) {
+        if (s.getInt(achKey(n)) != 2) return;
+        s.setInt(achKey(n), 3);
+        playServicesScript::UnlockAchievement(kAchievementIds[n - 1]);
+    };
+    auto anyLevelAtLeast = [&](int level) {
+        for (int n = 1; n <= 12; ++n)
+            if (s.getInt(keys::level(n)) >= level) return true;
+        return false;
+    };
+
+    condition(1, s.getInt(keys::env(5)) >= 2);
+    condition(2, s.getInt(keys::env(12)) >= 2);
+    condition(3, s.getInt("score") >= 1000000);
+    flag(4);
+    condition(5, s.getInt(keys::car(8)) >= 2);
+    condition(6, s.getInt(keys::car(12)) >= 2);
+    condition(7, s.getInt(keys::level(7)) >= 20);
+    flag(8);
+    flag(9);
+    condition(10, anyLevelAtLeast(100));
+    condition(11, s.getInt("gems") >= 100000);
+    condition(12, s.getInt("bostcount") >= 100);
+    condition(13, s.getInt(keys::level(4)) >= 50);
+    condition(14, s.getInt("antigravitysuit") >= 1);
+    condition(15, allAtLeastTwo(s, [](int n) { return keys::env(n); }, 1, 12));
+    condition(16, allAtLeastTwo(s, [](int n) { return keys::car(n); }, 1, 13));
+    condition(17, s.getInt(keys::car(5)) >= 2);
+    condition(18, s.getInt(keys::env(3)) >= 2);
+    condition(19, s.getInt(keys::env(7)) >= 2);
+    condition(20, s.getInt("teleach") >= 2);
+}
+
+void AchievementUnlock::reflect(kes::ClassBuilder<AchievementUnlock>& c) {
+    c.op("UnlockAchievement", &AchievementUnlock::UnlockAchievement);
+}
+
+}  // namespace kestrava

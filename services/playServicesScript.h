@@ -1,0 +1,45 @@
+// The game-services link: signs the player in when its scene starts and
+// offers the leaderboard and achievement screens and the progress reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/engine.h"
+
+namespace kestrava {
+
+/// Platform identifiers of the twenty achievements (index n - 1) and the one leaderboard.
+extern const char* const kAchievementIds[20];
+extern const char* const kLeaderboardId;
+
+class playServicesScript : public kes::Component {
+public:
+    static constexpr const char* kClassName = "playServicesScript";
+
+    void start() { signin(); }
+    void signin();
+
+    static void showLeaderboard();
+    static void showAchievement();
+    static void UnlockAchievement(std::string id);
+    static void IncrementAchievement(std::string id, int stepsToIncrement);
+    static void AddScoreToLeaderboard(std::string leaderboardId, int64_t score);
+
+    static void reflect(kes::ClassBuilder<playServicesScript>& c);
+};
+
+/// Reports each achievement once, as stored progress earns it, and posts the
+/// coin balance to the leaderboard every frame.
+class AchievementUnlock : public kes::Component {
+public:
+    static constexpr const char* kClassName = "AchievementUnlock";
+
+    void update() { UnlockAchievement(); }
+    /// One pass of the twenty rules.
+    void UnlockAchievement();
+
+    static void reflect(kes::ClassBuilder<AchievementUnlock>& c);
+};
+
+}  // namespace kestrava
