@@ -30,7 +30,14 @@ Vec3 Quat::toEuler() const {
 
 // --- Transform
 
-void Transform::touch() { ++version_; }
+namespace {
+uint64_t gTransformWrites = 0;
+}
+uint64_t Transform::writeCount() { return gTransformWrites; }
+void Transform::touch() {
+    ++version_;
+    ++gTransformWrites;
+}
 void Transform::setLocalPosition(Vec3 p) {
     localPos_ = p;
     touch();

@@ -68,6 +68,8 @@ public:
 
     /// Bumped on every write, so observers (physics) notice teleports.
     uint64_t version() const { return version_; }
+    /// Writes to any transform so far, so observers can skip a scan when nothing moved.
+    static uint64_t writeCount();
 
 private:
     GameObject& owner_;
