@@ -98,6 +98,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     std::vector<ContactEvent2D> events;
     bool ownersDirty = true, orderDirty = true, jointsDirty = true, collidersDirty = true;
     uint64_t settingsSeen = 0;
+    uint64_t writesSeen = ~0ull;  // Transform::writeCount() once every write so far was accounted for
     uint32_t matrixSeen[32];
     int staticBodies = 0;
     float lastDt = 0.02f;

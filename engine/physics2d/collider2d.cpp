@@ -231,7 +231,7 @@ void Collider2D::setBounciness(float b) {
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const {
-    if (native_.world) return native_.owner;
+    if (native_.world && !native_.dirty && !native_.world->impl().ownersDirty) return native_.owner;
     return gameObject().getComponentInParent<Rigidbody2D>();
 }
 

@@ -99,6 +99,7 @@ struct RaycastHit2D {
     GameObject* gameObject() const;
     /// The hit collider's rigid body, or nullptr.
     Rigidbody2D* rigidbody() const;
+    /// True when something was hit.
     explicit operator bool() const { return collider != nullptr; }
 };
 
@@ -142,7 +143,9 @@ public:
 /// The physics world of one scene, made on first use by `scene.module<PhysicsWorld2D>()`.
 class PhysicsWorld2D : public SceneModule {
 public:
+    /// Made by `scene.module<PhysicsWorld2D>()`; gravity comes from Physics2D::gravity().
     explicit PhysicsWorld2D(Scene& scene);
+    /// Components still in the world leave the simulation.
     ~PhysicsWorld2D() override;
     PhysicsWorld2D(const PhysicsWorld2D&) = delete;
     PhysicsWorld2D& operator=(const PhysicsWorld2D&) = delete;
@@ -180,6 +183,7 @@ public:
 
     /// The layer's internals; only the physics2d sources touch them.
     struct Impl;
+    /// The internals (layer sources only).
     Impl& impl() { return *impl_; }
 
 private:
@@ -190,6 +194,7 @@ private:
 class Rigidbody2D : public Component {
 public:
     static constexpr const char* kClassName = "Rigidbody2D";
+    /// Leaves the world if still in it.
     ~Rigidbody2D() override;
 
     /// Dynamic, kinematic or static.
@@ -280,8 +285,11 @@ public:
     /// Set when a non-finite state froze the body; cleared by setBodyType.
     bool faulted() const { return faulted_; }
 
+    /// Engine hook: the body joins its scene's world.
     void onEnable();
+    /// Engine hook: the body leaves the world, with its fixtures and joints.
     void onDisable();
+    /// Adds "velocity" [x, y] (units/s) and "bodyType" to the state dump.
     void dumpState(nlohmann::json& j) const;
 
     // Layer bookkeeping below; game code has no use for it.
@@ -325,6 +333,7 @@ private:
 
 /// One piece of collider geometry in the collider's own space (world units, before the transform).
 struct ColliderShape2D {
+    /// Circle, closed outline or open polyline.
     enum class Kind { Circle, Polygon, Chain };
     /// What the piece is.
     Kind kind = Kind::Polygon;
@@ -339,6 +348,7 @@ struct ColliderShape2D {
 /// Base of every 2D collider; its layer is its object's layer.
 class Collider2D : public Component {
 public:
+    /// Leaves the world if still in it.
     ~Collider2D() override;
 
     /// Triggers report overlaps and push nothing.
@@ -369,7 +379,9 @@ public:
     /// The geometry to build, in the collider's space.
     virtual void shapes(std::vector<ColliderShape2D>& out) const = 0;
 
+    /// Engine hook: the collider joins the world (its shapes are built before the next step or query).
     void onEnable();
+    /// Engine hook: the collider leaves the world; touching colliders get their exit events.
     void onDisable();
 
     // Layer bookkeeping below; game code has no use for it.
@@ -405,6 +417,7 @@ public:
     /// Sets the radius, at any time.
     void setRadius(float r);
     void shapes(std::vector<ColliderShape2D>& out) const override;
+    /// Exposes the radius to the state dump.
     static void reflect(ClassBuilder<CircleCollider2D>& c);
 
 private:
@@ -420,6 +433,7 @@ public:
     /// Sets width and height.
     void setSize(Vec2 s);
     void shapes(std::vector<ColliderShape2D>& out) const override;
+    /// Exposes the size to the state dump.
     static void reflect(ClassBuilder<BoxCollider2D>& c);
 
 private:
@@ -469,6 +483,7 @@ private:
 /// `connectedBody` (or to a fixed world point when there is none).
 class Joint2D : public Component {
 public:
+    /// Leaves the world if still in it.
     ~Joint2D() override;
 
     /// The other body, or nullptr for the world.
@@ -495,7 +510,9 @@ public:
     /// Whether the joint is in the simulation now.
     bool isBuilt() const { return native_.joint != nullptr; }
 
+    /// Engine hook: the joint is built once both bodies are in the world.
     void onEnable();
+    /// Engine hook: the joint leaves the world.
     void onDisable();
 
     // Layer bookkeeping below; game code has no use for it.
@@ -610,6 +627,7 @@ private:
 class DistanceJoint2D : public Joint2D {
 public:
     static constexpr const char* kClassName = "DistanceJoint2D";
+    /// The connected anchor is the connected body's origin unless set.
     DistanceJoint2D() { setAutoConfigureConnectedAnchor(false); }
     /// Distance between the anchors, units.
     float distance() const { return distance_; }
@@ -636,6 +654,7 @@ private:
 class SpringJoint2D : public Joint2D {
 public:
     static constexpr const char* kClassName = "SpringJoint2D";
+    /// The connected anchor is the connected body's origin unless set.
     SpringJoint2D() { setAutoConfigureConnectedAnchor(false); }
     /// Rest length, units.
     float distance() const { return distance_; }

@@ -449,6 +449,8 @@ void PhysicsWorld2D::Impl::sync() {
         }
     }
 
+    // Nothing but the layer itself wrote a transform since the last look: no teleports to find.
+    bool moved = Transform::writeCount() != writesSeen;
     bool anyTeleport = false;
     for (auto* rb : bodies) {
         auto& n = rb->native_;
@@ -457,6 +459,7 @@ void PhysicsWorld2D::Impl::sync() {
             continue;
         }
         if (n.typePending) applyType(*rb);
+        if (!moved) continue;
         uint64_t st = stamp(rb->gameObject());
         if (st != n.stamp) {
             n.stamp = st;
@@ -470,41 +473,45 @@ void PhysicsWorld2D::Impl::sync() {
 
     if (ownersDirty) {
         ownersDirty = false;
+        collidersDirty = true;
         for (auto* c : colliders)
             if (resolveOwner(*c) != c->native_.owner) c->native_.dirty = true;
     }
 
-    for (auto* c : colliders) {
-        auto& n = c->native_;
-        GameObject& obj = c->gameObject();
-        if (!n.dirty) {
-            if (n.ownBody) {
-                uint64_t st = stamp(obj);
-                if (st != n.stamp) {
-                    n.stamp = st;
-                    Vec3 sc = obj.transform().lossyScale();
-                    float angle;
-                    Vec2 pos = poseOf(obj.transform(), angle);
-                    if (!(sc == n.builtScale) || !finite(pos) || !finite(angle))
+    if (moved || collidersDirty) {
+        for (auto* c : colliders) {
+            auto& n = c->native_;
+            GameObject& obj = c->gameObject();
+            if (!n.dirty && moved) {
+                if (n.ownBody) {
+                    uint64_t st = stamp(obj);
+                    if (st != n.stamp) {
+                        n.stamp = st;
+                        Vec3 sc = obj.transform().lossyScale();
+                        float angle;
+                        Vec2 pos = poseOf(obj.transform(), angle);
+                        if (!(sc == n.builtScale) || !finite(pos) || !finite(angle))
+                            n.dirty = true;
+                        else
+                            static_cast<b2Body*>(n.ownBody)->SetTransform(toM(pos), rad(angle));
+                    }
+                } else if (n.owner && n.owner->native_.body) {
+                    if (stamp(obj, &n.owner->gameObject()) != n.stamp)
                         n.dirty = true;
-                    else
-                        static_cast<b2Body*>(n.ownBody)->SetTransform(toM(pos), rad(angle));
+                    else if (n.owner->native_.teleported && !(obj.transform().lossyScale() == n.builtScale))
+                        n.dirty = true;
                 }
-            } else if (n.owner && n.owner->native_.body) {
-                if (stamp(obj, &n.owner->gameObject()) != n.stamp) n.dirty = true;
-                else if (n.owner->native_.teleported && !(obj.transform().lossyScale() == n.builtScale))
-                    n.dirty = true;
+            }
+            if (n.dirty) {
+                buildCollider(*c);
+                jointsDirty = true;
+            } else if (obj.layer != n.builtLayer) {
+                n.builtLayer = obj.layer;
+                for (void* f : n.fixtures) static_cast<b2Fixture*>(f)->Refilter();
             }
         }
-        if (n.dirty) {
-            buildCollider(*c);
-            jointsDirty = true;
-        } else if (obj.layer != n.builtLayer) {
-            n.builtLayer = obj.layer;
-            for (void* f : n.fixtures) static_cast<b2Fixture*>(f)->Refilter();
-        }
+        collidersDirty = false;
     }
-    collidersDirty = false;
 
     for (auto* rb : bodies) {
         rb->native_.teleported = false;
@@ -522,7 +529,7 @@ void PhysicsWorld2D::Impl::sync() {
         writeOrder = bodies;
         std::stable_sort(writeOrder.begin(), writeOrder.end(),
                          [](const Rigidbody2D* a, const Rigidbody2D* b) { return a->native_.depth < b->native_.depth; });
-    }
+    }    writesSeen = Transform::writeCount();
 }
 
 void PhysicsWorld2D::Impl::step(float dt) {
@@ -598,6 +605,7 @@ void PhysicsWorld2D::Impl::step(float dt) {
         n.stamp = stamp(rb->gameObject());
     }
     restampBodies();
+    writesSeen = Transform::writeCount();  // the hooks below may move things: those count
     deliver();
 }
 
@@ -617,6 +625,7 @@ void PhysicsWorld2D::Impl::interpolate(float alpha) {
         any = true;
     }
     if (any) restampBodies();
+    writesSeen = Transform::writeCount();
 }
 
 // --- events
@@ -662,7 +671,8 @@ bool PhysicsWorld2D::Impl::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
     Collider2D* a = colliderOf(fa);
     Collider2D* b = colliderOf(fb);
     if (!a || !b) return false;
-    int la = a->native_.builtLayer & 31, lb = b->native_.builtLayer & 31;
+    // The live layer: a new pair sees a layer change at once, touching pairs at the next scan.
+    int la = a->gameObject().layer & 31, lb = b->gameObject().layer & 31;
     return (matrixSeen[la] >> lb) & 1u;
 }
 
