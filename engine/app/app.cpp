@@ -17,6 +17,7 @@
 #include "engine/render/render_system.h"
 #include "engine/store/data_dir.h"
 #include "engine/store/settings_store.h"
+#include "engine/ui/ui_system.h"
 
 namespace kes {
 
@@ -122,6 +123,7 @@ int runApp(int argc, char** argv, const GameSetup& setup) {
     InputSystem input(engine);
     input.setScreenSize(opt.width, opt.height);
     if (!engine.system<InputSystem>()) engine.addSystem(&input);
+    UISystem::ensure(engine);  // after input, so the interface sees each frame's fresh pointers
 
     auto audio = AudioSystem::create(engine, opt.headless);
 
