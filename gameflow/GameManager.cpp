@@ -257,7 +257,7 @@ void GameManager::closetext() {
 void GameManager::HideInstructionText() { setShown(InstructionText, false); }
 void GameManager::HideNextLevelAchieveText() { setShown(NextLevelAchieveText, false); }
 
-void GameManager::playOnOwnSource(const std::shared_ptr<kes::AudioClip>& clip) {
+void GameManager::playOnOwnSource(const std::shared_ptr<const kes::AudioClip>& clip) {
     if (!clip) return;
     if (auto* src = getComponent<kes::AudioSource>()) src->playOneShot(clip);
 }

@@ -91,7 +91,7 @@ public:
     Ref<kes::Text> EngineUpdatePriceText, FarwardUpdatePriceText, SuspentionUpdatePriceText, TyreUpdatePriceText;
     Ref<kes::Text> EngineLevelAchieveText, SuspebsionLevelAchieveText, TyreLevelAchieveText, FarwardLevelAchieveText;
     Ref<kes::Button> UpdateEngineBtn, UpdateTyresBtn, UpdateSuspentionBtn, UpdatefarwardBtn;
-    std::shared_ptr<kes::AudioClip> CoinCollect;
+    std::shared_ptr<const kes::AudioClip> CoinCollect;
     Ref<kes::AudioSource> CoinCollectAudioSource;
     Ref<GameObject> LowFuelAlertText, CarInWaterSound;
     Ref<GameObject> TrackGenerator;
@@ -107,7 +107,7 @@ public:
     Ref<kes::Text> LevelFailText;
     Ref<GameObject> RevivePanel;
     Ref<GameObject> SoundOffBtn, SoundOnBtn, BackGroundMusic;
-    std::shared_ptr<kes::AudioClip> BtnSound;
+    std::shared_ptr<const kes::AudioClip> BtnSound;
     Ref<kes::Image> BostFillImage;
     Ref<kes::Button> BostBtn;
     Ref<kes::Text> planetText;
@@ -132,9 +132,9 @@ public:
     Ref<kes::Slider> AntiGravitySlider;
     float antigravitytime = 0;
     Ref<GameObject> Drawmanag;
-    std::shared_ptr<kes::AudioClip> CarDestroySound;
+    std::shared_ptr<const kes::AudioClip> CarDestroySound;
     Ref<kes::Text> AbiltyPanelCoinText1, AbiltyPanelGemText1, AbiltyPanelCoinText2, AbiltyPanelgemText2;
-    std::shared_ptr<kes::AudioClip> BostSound;
+    std::shared_ptr<const kes::AudioClip> BostSound;
     Ref<kes::Text> CurrentLevelText;
     int currentenv = 0, j = 0;
     std::vector<Ref<GameObject>> adsfeature;
@@ -213,7 +213,7 @@ private:
     void runCameraZoom();
     void runFlips();
     void playCoinSound();
-    void playOnOwnSource(const std::shared_ptr<kes::AudioClip>& clip);
+    void playOnOwnSource(const std::shared_ptr<const kes::AudioClip>& clip);
     void selectVehicle(int number);
     void buyUpgrade(std::string_view part);
     /// A purchase of the ability shops: true when the balance under `key` covered `price`.
