@@ -58,23 +58,28 @@ void badge(GameObject& parent, Vec2 anchor, Vec2 offset, Vec2 pivot, float heigh
         .outlineWidth = 0;
 }
 
-/// A house banner: the game's name and a play pill on a light strip.
-void banner(GameObject& o, float height) {
+/// A house banner `width` x `height`: the tag, the game's name and a play pill on a light strip.
+/// A width of 0 means the banner spans the screen (wide enough for anything).
+void banner(GameObject& o, float width, float height) {
     kes::Image& back = ui::image(o, "", {}, Color::hex(0xfff4d6), height * 0.18f);
     back.bottomTint = Color{0.88f, 0.86f, 0.8f, 1};
     back.outlineWidth = 3;
     back.outlineColor = Color{0.1f, 0.12f, 0.18f, 0.6f};
-    badge(o, {0, 0.5f}, {height * 0.18f, 0}, {0, 0.5f}, height * 0.42f);
-    kes::Text& name = ui::label(o, "AdBannerText", "Kestrava \u2014 drive further!",
-                                {{0.5f, 0.5f}, {-height * 0.2f, 0}, {560, height}}, height * 0.4f, kBannerInk);
-    name.outlineWidth = 0;
-    name.shadowOffset = {0, 0};
-    kes::Image& play = ui::image(o, "AdBannerPlay", {{1, 0.5f}, {-height * 0.2f, 0}, {height * 1.8f, height * 0.64f}, {1, 0.5f}},
-                                 palette::kGreen, height * 0.3f);
+    const float margin = height * 0.18f, tag = height * 0.42f;
+    badge(o, {0, 0.5f}, {margin, 0}, {0, 0.5f}, tag);
+    const Vec2 pill{height * 1.3f, height * 0.56f};
+    kes::Image& play = ui::image(o, "AdBannerPlay", {{1, 0.5f}, {-margin, 0}, pill, {1, 0.5f}}, palette::kGreen, pill.y * 0.5f);
     play.bottomTint = Color{0.75f, 0.75f, 0.75f, 1};
     play.raycastTarget = false;
-    ui::label(play.gameObject(), "AdBannerPlayText", "PLAY", {{0.5f, 0.5f}, {0, 0}, {height * 1.8f, height * 0.64f}},
-              height * 0.34f);
+    ui::label(play.gameObject(), "AdBannerPlayText", "PLAY", {{0.5f, 0.5f}, {0, 0}, pill}, pill.y * 0.58f);
+    // The name fills what the tag and the pill leave.
+    const float left = margin + tag * 1.7f + 12, right = margin + pill.x + 12;
+    const float room = width > 0 ? width - left - right : 900;
+    kes::Text& name = ui::label(o, "AdBannerText", "Kestrava \u2014 drive further!",
+                                {{0.5f, 0.5f}, {(left - right) * 0.5f, 0}, {room, height}},
+                                std::min(height * 0.34f, room / 14.5f), kBannerInk);
+    name.outlineWidth = 0;
+    name.shadowOffset = {0, 0};
 }
 
 }  // namespace
@@ -179,17 +184,17 @@ void AdStage::build() {
     // A standard banner is 320 x 50 device points; 360 points tall in landscape maps to 720 here.
     const Vec2 standard{640, 100};
     GameObject& top = ui::element(root, "AdBannerTop", {{0.5f, 0}, {0, 0}, standard, {0.5f, 0}});
-    banner(top, standard.y);
+    banner(top, standard.x, standard.y);
     slot(BannerSlot::PrimaryTop, top);
     GameObject& bottom = ui::element(root, "AdBannerBottom", {{0.5f, 1}, {0, 0}, standard, {0.5f, 1}});
-    banner(bottom, standard.y);
+    banner(bottom, standard.x, standard.y);
     slot(BannerSlot::PrimaryBottom, bottom);
     // The smart banner spans the screen; in landscape it is 32 points tall.
     GameObject& smart = fullWidth(root, "AdSmartBanner", 64, true);
-    banner(smart, 64);
+    banner(smart, 0, 64);
     slot(BannerSlot::PrimarySmartBottom, smart);
     GameObject& second = ui::element(root, "AdSecondaryBanner", {{0.5f, 1}, {0, 0}, standard, {0.5f, 1}});
-    banner(second, standard.y);
+    banner(second, standard.x, standard.y);
     slot(BannerSlot::SecondaryBottom, second);
 
     // Full-screen house ad: sky, hills, a buggy cresting one, the title, the controls.
