@@ -74,6 +74,10 @@ struct SdlGuard {
 
 }  // namespace
 
+namespace {
+int runSession(const Options& opt, Script& script, const GameSetup& setup);
+}
+
 int runApp(int argc, char** argv, const GameSetup& setup) {
     Options opt;
     if (auto rc = parseOptions(argc, argv, setup, opt)) return *rc;
@@ -101,6 +105,12 @@ int runApp(int argc, char** argv, const GameSetup& setup) {
     }
     sdl.ok = true;
 
+    return runSession(opt, script, setup);
+}
+
+namespace {
+
+int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
     std::string dirError;
     if (!ensureDir(dataDir, dirError)) {
@@ -145,6 +155,12 @@ int runApp(int argc, char** argv, const GameSetup& setup) {
     // Headless frames are drawn only when a screenshot asks, so long scripts stay fast.
     if (!opt.headless && !engine.system<RenderSystem>()) engine.addSystem(render.get());
     engine.addSystem(store.get());  // last: one commit after everything the frame wrote
+    // Declared after every system, so it runs first on the way out: objects go
+    // while audio, drawing and the store they use still exist.
+    struct Teardown {
+        Engine& engine;
+        ~Teardown() { engine.destroyAllObjects(); }
+    } teardown{engine};
 
     if (!opt.headless) {
         engine.urlOpener = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
@@ -228,6 +244,8 @@ int runApp(int argc, char** argv, const GameSetup& setup) {
     store->commit();
     return 0;
 }
+
+}  // namespace
 
 bool takeScreenshot(Engine& engine, const std::string& path, std::string& error) {
     RenderSystem* r = RenderSystem::current();

@@ -32,11 +32,15 @@ Engine::Engine() {
     gCurrent = this;
 }
 
+void Engine::destroyAllObjects() {
+    for (auto& o : objects_)
+        if (!o->destroyPending_ && !o->parent_) destroy(o.get());
+    processRemovals();
+}
+
 Engine::~Engine() {
     // Tear down every object while the engine's services still exist.
-    for (auto& o : objects_)
-        if (!o->destroyPending_) destroy(o.get());
-    processRemovals();
+    destroyAllObjects();
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();

@@ -179,6 +179,9 @@ public:
     void frame(float unscaledDt);
     /// Runs queued removals and a pending scene load now (tests, loaders).
     void flush();
+    /// Destroys every object now, survivors included: the host calls it while
+    /// its systems (audio, drawing) still exist, before tearing them down.
+    void destroyAllObjects();
 
     // --- scheduling (used through Component)
     void scheduleInvoke(Component& c, std::string_view op, float delay);
