@@ -141,12 +141,9 @@ bool readSpec(Reader& r, const Json& j, TileSpec& s) {
         if (!readX(r, w[0], "water", x0) || !readX(r, w[1], "water", x1)) return false;
         if (x1 < x0 + 10) return r.fail("water", "must be at least 10 wide");
         s.water = std::make_pair(x0, x1);
-        float level = s.waterLevel();
-        for (float x = x0 + 1; x < x1; x += 1)
-            if (s.height(x) > level) return r.fail("water", "does not lie in a dip (the ground rises above the rims)");
-        float lowest = level;
-        for (float x = x0; x <= x1; x += 1) lowest = std::min(lowest, s.height(x));
-        if (level - lowest < 2) return r.fail("water", "dip is less than 2 deep");
+        auto pool = s.pool();
+        if (!pool || pool->depth < 2 || pool->right - pool->left < 10)
+            return r.fail("water", "does not lie in a dip at least 2 deep and 10 wide");
     }
     if (j.contains("hazard")) {
         const Json& h = j["hazard"];
@@ -225,9 +222,20 @@ std::vector<kes::Vec2> TileSpec::surface() const {
     return pts;
 }
 
-float TileSpec::waterLevel() const {
-    if (!water) return 0;
-    return std::min(height(water->first), height(water->second)) - 0.5f;
+std::optional<TileSpec::Pool> TileSpec::pool() const {
+    if (!water) return std::nullopt;
+    // The water settles at the lower rim of the range, around its lowest point.
+    float lowestX = water->first;
+    for (float x = water->first; x <= water->second; x += 1)
+        if (height(x) < height(lowestX)) lowestX = x;
+    Pool p;
+    p.level = std::min(height(water->first), height(water->second)) - 0.5f;
+    p.depth = p.level - height(lowestX);
+    if (p.depth <= 0) return std::nullopt;
+    p.left = p.right = lowestX;
+    while (p.left > water->first && height(p.left - 1) < p.level) p.left -= 1;
+    while (p.right < water->second && height(p.right + 1) < p.level) p.right += 1;
+    return p;
 }
 
 bool parseTileSpecs(const nlohmann::json& j, std::vector<TileSpec>& out, std::string& error) {
@@ -252,10 +260,18 @@ const std::vector<TileSpec>& tileSpecs() {
         std::vector<TileSpec> out;
         std::string error;
         if (!parseTileSpecs(builtinTileDescriptions(), out, error))
-            kes::debugLog().error("Tile descriptions rejected: " + error);
+            error = "Tile descriptions rejected: " + error;
         else if (out.size() < size_t(kTileTemplateCount))
-            kes::debugLog().error("Only " + std::to_string(out.size()) + " tile descriptions; the track needs " +
-                                  std::to_string(kTileTemplateCount) + ".");
+            error = "Only " + std::to_string(out.size()) + " tile descriptions; the track needs " +
+                    std::to_string(kTileTemplateCount) + ".";
+        else
+            error.clear();
+        if (!error.empty()) {
+            if (kes::Engine::exists())
+                kes::debugLog().error(error);
+            else
+                std::fprintf(stderr, "%s\n", error.c_str());
+        }
         return out;
     }();
     return specs;
@@ -400,11 +416,7 @@ kes::GameObject& buildTile(kes::Engine& e, const TileSpec& s, const std::string&
             makeCoin(e, root, {x, s.height(x) + kCoinLift + row.lift * std::sin(kes::kPi * t)}, row.value);
         }
     for (float x : s.diamonds) makeDiamond(e, root, {x, s.height(x) + 8});
-    if (s.water) {
-        float level = s.waterLevel(), lowest = level;
-        for (float x = s.water->first; x <= s.water->second; x += 1) lowest = std::min(lowest, s.height(x));
-        makeWaterPool(e, root, {s.water->first, level}, s.water->second - s.water->first, level - lowest);
-    }
+    if (auto pool = s.pool()) makeWaterPool(e, root, {pool->left, pool->level}, pool->right - pool->left, pool->depth);
     return root;
 }
 

@@ -61,7 +61,7 @@ struct TileSpec {
     std::vector<float> diamonds;
     std::vector<StoneSpot> stones;
     float fuel[2] = {300, 700};
-    std::optional<std::pair<float, float>> water;  ///< x range of a pool filling a dip
+    std::optional<std::pair<float, float>> water;  ///< x range holding a dip that a pool fills
     HazardSpec hazard;
 
     /// Surface height (world units above the tile's placement point) at x.
@@ -70,8 +70,11 @@ struct TileSpec {
     float slope(float x) const;
     /// The surface sampled every kSampleStep from 0 to kTileLength.
     std::vector<kes::Vec2> surface() const;
-    /// Water level of the pool, if any.
-    float waterLevel() const;
+    /// The pool filling the dip of `water` up to its lower rim, if any.
+    struct Pool {
+        float left = 0, right = 0, level = 0, depth = 0;
+    };
+    std::optional<Pool> pool() const;
     /// Recomputes the curve after `profile` changed (the parser calls it).
     void prepare();
 

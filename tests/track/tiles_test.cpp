@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "content/tiles.h"
+#include "content/track_content.h"
+#include "content/worlds.h"
+#include "engine/physics2d/physics2d.h"
+#include "engine/render/renderer.h"
+#include "track/MyTerrain2DGenerator.h"
+
+namespace kestrava::content {
+namespace {
+
+float maxSlope(const TileSpec& s, float from = 0, float to = kTileLength) {
+    float m = 0;
+    for (float x = from; x <= to; x += 1) m = std::max(m, std::fabs(s.slope(x)));
+    return m;
+}
+
+// Steepest climb; drops may be steeper, they are taken in the air.
+float maxClimb(const TileSpec& s) {
+    float m = 0;
+    for (float x = 0; x <= kTileLength; x += 1) m = std::max(m, s.slope(x));
+    return m;
+}
+
+TEST(TileDescriptionsTest, BuiltInTableLoadsEveryTemplate) {
+    std::vector<TileSpec> specs;
+    std::string error;
+    ASSERT_TRUE(parseTileSpecs(builtinTileDescriptions(), specs, error)) << error;
+    EXPECT_EQ(specs.size(), size_t(kTileTemplateCount));
+}
+
+TEST(TileDescriptionsTest, AnyTwoTilesJoinWithoutAStep) {
+    const auto& specs = tileSpecs();
+    ASSERT_EQ(specs.size(), size_t(kTileTemplateCount));
+    for (size_t a = 0; a < specs.size(); ++a)
+        for (size_t b = 0; b < specs.size(); ++b) {
+            auto left = specs[a].surface(), right = specs[b].surface();
+            // Tangents at the seam itself: the curves meet level, so they meet without a kink.
+            const float d = 0.01f;
+            float endSlope = (specs[a].height(kTileLength) - specs[a].height(kTileLength - d)) / d;
+            float startSlope = (specs[b].height(d) - specs[b].height(0)) / d;
+            ASSERT_NEAR(left.back().y, right.front().y, 1e-3) << a << " then " << b;
+            ASSERT_EQ(left.back().x, kTileLength);
+            ASSERT_EQ(right.front().x, 0);
+            ASSERT_NEAR(endSlope, startSlope, 0.01) << a << " then " << b;
+        }
+}
+
+TEST(TileDescriptionsTest, SurfaceStaysUnderTheDropHeightAndTheOpeningTilesUnderTheSpawn) {
+    const auto& specs = tileSpecs();
+    for (size_t i = 0; i < specs.size(); ++i)
+        for (float x = 0; x <= kTileLength; x += 1) ASSERT_LE(specs[i].height(x), 460) << "tile " << i;
+    for (int i = 0; i <= 3; ++i) {
+        float h = specs[size_t(i)].height(250);
+        EXPECT_LT(h, 410) << "tile " << i;
+        EXPECT_GT(h, 360) << "tile " << i;
+        EXPECT_LT(maxSlope(specs[size_t(i)], 150, 350), 0.02f) << "tile " << i << " starts level";
+    }
+}
+
+TEST(TileDescriptionsTest, DifficultyGrowsWithTheIndex) {
+    const auto& specs = tileSpecs();
+    // Steepest climb allowed per band of templates: gentle first, hard but drivable last.
+    struct Band {
+        int lo, hi;
+        float limit;
+    };
+    for (const Band& b : {Band{0, 3, 0.4f}, Band{4, 8, 0.7f}, Band{9, 30, 0.9f}, Band{31, 31, 0.6f}, Band{32, 50, 1.05f}})
+        for (int i = b.lo; i <= b.hi; ++i) EXPECT_LE(maxClimb(specs[size_t(i)]), b.limit) << "tile " << i;
+    for (int i = 0; i <= 3; ++i) EXPECT_LE(maxSlope(specs[size_t(i)]), 0.4f) << "tile " << i << " has no drops";
+    auto relief = [&](int i) {
+        float lo = 1e9f, hi = -1e9f;
+        for (float x = 0; x <= kTileLength; x += 5) lo = std::min(lo, specs[size_t(i)].height(x)), hi = std::max(hi, specs[size_t(i)].height(x));
+        return hi - lo;
+    };
+    float gentle = 0, hard = 0;
+    for (int i = 0; i <= 3; ++i) gentle = std::max(gentle, relief(i));
+    for (int i = 40; i <= 50; ++i) hard += relief(i) / 11;
+    EXPECT_LT(gentle, 60);
+    EXPECT_GT(hard, 2 * gentle);
+}
+
+TEST(TileDescriptionsTest, FaultsNameTheTemplateAndTheField) {
+    auto good = [] {
+        return nlohmann::json{{"name", "Ok"}, {"profile", {{0, 0}, {500, 10}, {1000, 0}}}, {"fuel", {300, 700}}};
+    };
+    struct Case {
+        const char* field;
+        std::function<void(nlohmann::json&)> spoil;
+    };
+    const Case cases[] = {
+        {"'profile'", [](auto& j) { j["profile"] = {{0, 0}, {500, 10}, {1000, 5}}; }},  // ends off the join height
+        {"'profile[1]'", [](auto& j) { j["profile"] = {{0, 0}, {0, 10}, {1000, 0}}; }},
+        {"'profile'", [](auto& j) { j["profile"] = {{0, 0}, {500, 200}, {1000, 0}}; }},  // above the drop height
+        {"'profile'", [](auto& j) { j["profile"] = {{0, 0}, {500, 10, 0.2}, {1000, 0, 0.5}}; }},
+        {"'fuel'", [](auto& j) { j["fuel"] = {300}; }},
+        {"'coins[0]'", [](auto& j) { j["coins"] = {{400, 3, 3}}; }},
+        {"'coins[0]'", [](auto& j) { j["coins"] = {{990, 5, 1}}; }},
+        {"'diamonds[0]'", [](auto& j) { j["diamonds"] = {2000}; }},
+        {"'stones[0]'", [](auto& j) { j["stones"] = {{400, 50}}; }},
+        {"'water'", [](auto& j) { j["water"] = {100, 300}; }},  // no dip there
+        {"'hazard'", [](auto& j) { j["hazard"] = {"volcano", 500}; }},
+        {"'hazard'", [](auto& j) { j["hazard"] = {"mountain", 990, 80, 10}; }},
+        {"'name'", [](auto& j) { j["name"] = ""; }},
+        {"'colour'", [](auto& j) { j["colour"] = "red"; }},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json list = nlohmann::json::array({good(), good()});
+        c.spoil(list[1]);
+        std::vector<TileSpec> out;
+        std::string error;
+        EXPECT_FALSE(parseTileSpecs(list, out, error)) << c.field;
+        EXPECT_NE(error.find("tile 1"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.field), std::string::npos) << error;
+        EXPECT_TRUE(out.empty());
+    }
+    std::vector<TileSpec> out;
+    std::string error;
+    EXPECT_TRUE(parseTileSpecs(nlohmann::json::array({good()}), out, error)) << error;
+}
+
+TEST(TileBuildTest, EveryTemplateHasTheChildLayoutOnTheTrackLayer) {
+    kes::Engine engine;
+    registerTrackTemplates(engine);
+    for (int i = 0; i < kTileTemplateCount; ++i) {
+        SCOPED_TRACE(tileTemplateName(i));
+        kes::GameObject* t = engine.instantiate({tileTemplateName(i)}, {float(i) * 1000, 0, 0});
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->layer, kes::layers::kTrack);
+        EXPECT_EQ(t->tag, "Ground");
+        ASSERT_NE(t->getComponent<kes::Renderer>(), nullptr);
+        auto* edge = t->getComponent<kes::EdgeCollider2D>();
+        ASSERT_NE(edge, nullptr);
+        EXPECT_EQ(edge->points().front(), (kes::Vec2{0, kJoinHeight}));
+        EXPECT_EQ(edge->points().back(), (kes::Vec2{kTileLength, kJoinHeight}));
+        ASSERT_GE(t->childCount(), 4u);
+        kes::GameObject* holder = t->child(tile_child::kFuelHolder);
+        ASSERT_GE(holder->childCount(), 3u);
+        EXPECT_FALSE(holder->child(0)->activeSelf());
+        EXPECT_NE(t->child(tile_child::kCap)->getComponent<kes::Renderer>(), nullptr);
+        kes::GameObject* slot = t->child(tile_child::kHazardSlot);
+        EXPECT_FALSE(slot->activeSelf());
+        if (slot->compareTag("Ground")) {
+            EXPECT_NE(slot->getComponent<kes::Renderer>(), nullptr);
+        }
+        EXPECT_FALSE(t->child(tile_child::kStoneSet)->activeSelf());
+        engine.destroy(t);
+        engine.flush();
+    }
+}
+
+TEST(TileBuildTest, SetPiecesAppearWhereTheGeneratorLooksForThem) {
+    const auto& specs = tileSpecs();
+    int mountains = 0, blades = 0, ships = 0, pools = 0;
+    for (const TileSpec& s : specs) {
+        mountains += s.hazard.kind == HazardSpec::Kind::Mountain;
+        blades += s.hazard.kind == HazardSpec::Kind::Blade;
+        ships += s.hazard.kind == HazardSpec::Kind::Spaceship;
+        pools += s.water.has_value();
+    }
+    // Each set piece must exist among the templates of the levels that show it.
+    auto anyIn = [&](HazardSpec::Kind k, int lo, int hi) {
+        for (int i = lo; i <= hi; ++i)
+            if (specs[size_t(i)].hazard.kind == k) return true;
+        return false;
+    };
+    EXPECT_TRUE(anyIn(HazardSpec::Kind::Mountain, 0, 13));     // levels 15 to 20
+    EXPECT_TRUE(anyIn(HazardSpec::Kind::Blade, 10, 19));       // levels 25 to 30
+    EXPECT_TRUE(anyIn(HazardSpec::Kind::Spaceship, 15, 24));   // levels 35 to 40
+    for (int i = 0; i <= 3; ++i) EXPECT_EQ(specs[size_t(i)].hazard.kind, HazardSpec::Kind::None);
+    EXPECT_GT(pools, 3);
+    EXPECT_GT(mountains + blades + ships, 40);
+}
+
+TEST(WorldLookTest, TwelveDistinctWorldsWithMaterialsAndBackdrops) {
+    kes::Engine engine;
+    auto& cam = engine.createObject("Main Camera");
+    buildBackdrops(engine, cam);
+    ASSERT_EQ(cam.childCount(), 12u);
+    std::set<std::string> names;
+    for (int n = 1; n <= 12; ++n) {
+        names.insert(worldLook(n).name);
+        EXPECT_FALSE(cam.child(size_t(n - 1))->activeSelf());
+        EXPECT_GT(cam.child(size_t(n - 1))->childCount(), 1u);
+        EXPECT_EQ(trackGroundMaterial(n)->color(), worldLook(n).ground);
+        EXPECT_EQ(trackCapMaterial(n)->color(), worldLook(n).cap);
+    }
+    EXPECT_EQ(names.size(), 12u);
+    EXPECT_EQ(worldLook(1).name, "Earth");
+    EXPECT_EQ(worldLook(12).name, "Pluto");
+    EXPECT_EQ(&worldLook(99), &worldLook(12));
+}
+
+}  // namespace
+}  // namespace kestrava::content
