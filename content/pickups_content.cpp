@@ -217,7 +217,7 @@ GameObject& makeFuelCan(kes::Engine& e, GameObject& parent, Vec2 localPos) {
     box.setSize({5, 6.5f});
     box.setTrigger(true);
     can.addComponent<kes::AudioSource>().playOnAwake = false;
-    can.addComponent<FuelBahavior>().fuelClip = kes::Synth::fuel();
+    can.addComponent<FuelBahavior>().fuelClip = kes::Synth::get("fuel");
 
     GameObject& art = child(e, can, "CanArt");
     GameObject& handle = child(e, art, "Handle", {-0.6f, 3.1f});
@@ -370,7 +370,7 @@ GameObject& makeBladeSet(kes::Engine& e, GameObject& parent, Vec2 localPos) {
     ar.sortingOrder = kHazardOrder + 6;
     auto& edge = blade.addComponent<kes::CircleCollider2D>();
     edge.setRadius(radius);
-    auto& whirr = blade.addComponent<kes::AudioSource>(kes::Synth::bladeWhirr(), true, true);
+    auto& whirr = blade.addComponent<kes::AudioSource>(kes::Synth::get("bladeWhirr"), true, true);
     whirr.setVolume(0.6f);
     whirr.setEnabled(false);
     blade.addComponent<BladeRotarte>();
@@ -437,7 +437,7 @@ GameObject& makeSpaceship(kes::Engine& e, GameObject& parent, Vec2 localPos) {
     dome.setRadius(4.6f);
     dome.setOffset({0, 2.2f});
     // Its hum, off until `abc` switches it on.
-    auto& hum = ship.addComponent<kes::AudioSource>(kes::Synth::magnet(), true, true);
+    auto& hum = ship.addComponent<kes::AudioSource>(kes::Synth::get("magnet"), true, true);
     hum.setVolume(0.5f);
     hum.setEnabled(false);
     ship.addComponent<SpaceShipBehavior>();
@@ -497,7 +497,7 @@ void registerPickupTemplates(kes::Engine& engine) {
         rb.setCollisionDetection(kes::CollisionDetectionMode2D::Continuous);
         gem.addComponent<kes::BoxCollider2D>().setSize({5, 4.5f});
         gem.addComponent<kes::AudioSource>().playOnAwake = false;
-        gem.addComponent<GemBehavior>().fuelClip = kes::Synth::gem();
+        gem.addComponent<GemBehavior>().fuelClip = kes::Synth::get("gem");
         GameObject& glow = child(e, gem, "Glow");
         disc(glow, 4.2f, Color::hex(0xff7ad9, 0.25f), kPickupOrder - 1);
         diamondArt(e, gem, 5.2f, 5.0f, Color::hex(0xff9be4), Color::hex(0xe0309f), Color::hex(0x8a1468), kPickupOrder);
@@ -510,7 +510,7 @@ void registerPickupTemplates(kes::Engine& engine) {
         rb.setCollisionDetection(kes::CollisionDetectionMode2D::Continuous);
         magnet.addComponent<kes::BoxCollider2D>().setSize({6.4f, 6.4f});
         magnet.addComponent<kes::AudioSource>().playOnAwake = false;
-        magnet.addComponent<MagnetBehavior>().fuelClip = kes::Synth::magnet();
+        magnet.addComponent<MagnetBehavior>().fuelClip = kes::Synth::get("magnet");
         // A horseshoe opening upwards: outer arc, legs, inner arc back.
         const float R = 3.1f, r = 1.45f, leg = 1.4f, base = -0.9f;
         std::vector<Vec2> u{{-R, base + leg}};
@@ -552,7 +552,7 @@ void registerPickupTemplates(kes::Engine& engine) {
         rb.setCollisionDetection(kes::CollisionDetectionMode2D::Continuous);
         portal.addComponent<kes::BoxCollider2D>().setSize({10, 16});
         portal.addComponent<kes::AudioSource>().playOnAwake = false;
-        portal.addComponent<TelePortalBehavior>().TeleportSound = kes::Synth::teleport();
+        portal.addComponent<TelePortalBehavior>().TeleportSound = kes::Synth::get("teleport");
 
         GameObject& glow = child(e, portal, "Glow");
         shape(glow, ellipse({0, 0}, 7.5f, 10.5f, 40), Color::hex(0xb46bff, 0.28f), kHazardOrder - 1);
