@@ -1,6 +1,7 @@
 #include "content/ads_content.h"
 
 #include "services/AdsManager.h"
+#include "services/playServicesScript.h"
 
 namespace kestrava {
 
@@ -13,6 +14,12 @@ void buildAdObjects(kes::Engine& engine) {
     init.InterstitialId = "kestrava-house-interstitial";
     init.RewardedId = "kestrava-house-rewarded";
     init.secondaryGameId = "kestrava-house-game";
+}
+
+void buildGameServicesObject(kes::Engine& engine) {
+    auto& o = engine.createObject("playServicesScript");
+    o.addComponent<playServicesScript>();
+    o.addComponent<AchievementUnlock>();
 }
 
 }  // namespace kestrava
