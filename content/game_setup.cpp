@@ -1,5 +1,6 @@
 #include "content/game_setup.h"
 
+#include "content/game_scene.h"
 #include "content/test_scene.h"
 
 
@@ -13,7 +14,7 @@ const kes::GameSetup& gameSetup() {
         s.version = KES_VERSION;
 #endif
         s.registerContent = [](kes::Engine& e) {
-            e.addScene("Game", [](kes::Engine& eng) { eng.createObject("Main Camera").tag = "MainCamera"; });
+            e.addScene("Game", [](kes::Engine& eng) { content::buildGameScene(eng); });
             e.addScene("RenderTest", [](kes::Engine& eng) { kes::buildRenderTestScene(eng); });
         };
         s.firstScene = 0;
