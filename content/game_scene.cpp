@@ -1,5 +1,6 @@
 #include "content/game_scene.h"
 
+#include "content/ads_content.h"
 #include "content/game_scene_build.h"
 #include "content/pickups_content.h"
 #include "content/track_content.h"
@@ -91,6 +92,9 @@ void buildGameScene(kes::Engine& e) {
     water.setActive(false);
     gm.CarInWaterSound = &water;
     gm.BackGroundMusic = &soundObject(e, "BackGroundMusic", kes::Synth::menuMusic(), true, true);
+
+    buildAdObjects(e);
+    buildGameServicesObject(e);
 
     auto& keysObject = e.createObject("PedalKeys");
     auto& keys = keysObject.addComponent<PedalKeys>();
