@@ -2,6 +2,7 @@
 
 #include "content/game_scene.h"
 #include "content/test_scene.h"
+#include "services/AdVerb.h"
 
 
 namespace kestrava {
@@ -24,6 +25,7 @@ const kes::GameSetup& gameSetup() {
         s.throttleUp = "RaceUp";
         s.brakeDown = "BrakeDown";
         s.brakeUp = "BrakeUp";
+        s.adVerb = [](const std::vector<std::string>& args) { return handleAdVerb(args); };
         return s;
     }();
     return setup;
