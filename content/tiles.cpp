@@ -33,7 +33,7 @@ struct Reader {
     }
 };
 
-bool readProfile(Reader& r, const Json& j, TileSpec& s) {
+bool readProfile(Reader& r, const Json& j, TileDesc& s) {
     if (!j.is_array() || j.size() < 2) return r.fail("profile", "needs at least two points");
     for (size_t i = 0; i < j.size(); ++i) {
         const Json& p = j[i];
@@ -62,7 +62,7 @@ bool readX(Reader& r, const Json& v, const std::string& field, float& out) {
     return true;
 }
 
-bool readSpec(Reader& r, const Json& j, TileSpec& s) {
+bool readSpec(Reader& r, const Json& j, TileDesc& s) {
     if (!j.is_object()) return r.fail("(tile)", "must be an object");
     static const char* known[] = {"name", "mud", "profile", "coins", "diamonds", "stones", "fuel", "water", "hazard"};
     for (auto it = j.begin(); it != j.end(); ++it)
@@ -174,7 +174,7 @@ bool readSpec(Reader& r, const Json& j, TileSpec& s) {
 
 }  // namespace
 
-void TileSpec::prepare() {
+void TileDesc::prepare() {
     const size_t n = profile.size();
     tangents_.assign(n, 0.f);
     for (size_t i = 1; i + 1 < n; ++i) {
@@ -191,7 +191,7 @@ void TileSpec::prepare() {
     }
 }
 
-float TileSpec::height(float x) const {
+float TileDesc::height(float x) const {
     if (profile.empty()) return kJoinHeight;
     x = std::clamp(x, 0.f, kTileLength);
     size_t i = 0;
@@ -205,13 +205,13 @@ float TileSpec::height(float x) const {
     return kJoinHeight + y;
 }
 
-float TileSpec::slope(float x) const {
+float TileDesc::slope(float x) const {
     const float d = 0.5f;
     float a = std::max(0.f, x - d), b = std::min(kTileLength, x + d);
     return (height(b) - height(a)) / (b - a);
 }
 
-std::vector<kes::Vec2> TileSpec::surface() const {
+std::vector<kes::Vec2> TileDesc::surface() const {
     std::vector<kes::Vec2> pts;
     const int n = int(kTileLength / kSampleStep);
     pts.reserve(size_t(n) + 1);
@@ -222,7 +222,7 @@ std::vector<kes::Vec2> TileSpec::surface() const {
     return pts;
 }
 
-std::optional<TileSpec::Pool> TileSpec::pool() const {
+std::optional<TileDesc::Pool> TileDesc::pool() const {
     if (!water) return std::nullopt;
     // The water settles at the lower rim of the range, around its lowest point.
     float lowestX = water->first;
@@ -238,28 +238,28 @@ std::optional<TileSpec::Pool> TileSpec::pool() const {
     return p;
 }
 
-bool parseTileSpecs(const nlohmann::json& j, std::vector<TileSpec>& out, std::string& error) {
+bool parseTileDescs(const nlohmann::json& j, std::vector<TileDesc>& out, std::string& error) {
     out.clear();
     if (!j.is_array()) {
         error = "tile descriptions must be a list";
         return false;
     }
-    std::vector<TileSpec> specs;
+    std::vector<TileDesc> descs;
     for (size_t i = 0; i < j.size(); ++i) {
         Reader r{"tile " + std::to_string(i), error};
-        TileSpec s;
+        TileDesc s;
         if (!readSpec(r, j[i], s)) return false;
-        specs.push_back(std::move(s));
+        descs.push_back(std::move(s));
     }
-    out = std::move(specs);
+    out = std::move(descs);
     return true;
 }
 
-const std::vector<TileSpec>& tileSpecs() {
-    static const std::vector<TileSpec> specs = [] {
-        std::vector<TileSpec> out;
+const std::vector<TileDesc>& tileDescs() {
+    static const std::vector<TileDesc> descs = [] {
+        std::vector<TileDesc> out;
         std::string error;
-        if (!parseTileSpecs(builtinTileDescriptions(), out, error))
+        if (!parseTileDescs(builtinTileDescriptions(), out, error))
             error = "Tile descriptions rejected: " + error;
         else if (out.size() < size_t(kTileTemplateCount))
             error = "Only " + std::to_string(out.size()) + " tile descriptions; the track needs " +
@@ -274,7 +274,7 @@ const std::vector<TileSpec>& tileSpecs() {
         }
         return out;
     }();
-    return specs;
+    return descs;
 }
 
 std::string tileTemplateName(int index) {
@@ -332,7 +332,7 @@ void fillCap(TerrainRenderer& r, const std::vector<kes::Vec2>& top) {
     r.feather = true;
 }
 
-kes::GameObject& buildMountain(kes::Engine& e, kes::GameObject& tile, const TileSpec& s) {
+kes::GameObject& buildMountain(kes::Engine& e, kes::GameObject& tile, const TileDesc& s) {
     auto& m = e.createObject("Mountain", &tile);
     m.tag = "Ground";
     m.layer = kes::layers::kTrack;
@@ -363,7 +363,7 @@ kes::GameObject& buildMountain(kes::Engine& e, kes::GameObject& tile, const Tile
 
 }  // namespace
 
-kes::GameObject& buildTile(kes::Engine& e, const TileSpec& s, const std::string& name) {
+kes::GameObject& buildTile(kes::Engine& e, const TileDesc& s, const std::string& name) {
     auto& root = e.createObject(name);
     root.layer = kes::layers::kTrack;
     if (s.mud) root.tag = "Ground";
@@ -421,11 +421,11 @@ kes::GameObject& buildTile(kes::Engine& e, const TileSpec& s, const std::string&
 }
 
 void registerTileTemplates(kes::Engine& engine) {
-    const auto& specs = tileSpecs();
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const TileSpec* spec = &specs[i];
+    const auto& descs = tileDescs();
+    for (size_t i = 0; i < descs.size(); ++i) {
+        const TileDesc* desc = &descs[i];
         std::string name = tileTemplateName(int(i));
-        engine.registerTemplate(name, [spec, name](kes::Engine& e) -> kes::GameObject& { return buildTile(e, *spec, name); });
+        engine.registerTemplate(name, [desc, name](kes::Engine& e) -> kes::GameObject& { return buildTile(e, *desc, name); });
     }
 }
 

@@ -53,7 +53,7 @@ struct HazardSpec {
     float width = 0, height = 0;  ///< mountains only
 };
 
-struct TileSpec {
+struct TileDesc {
     std::string name;
     bool mud = true;  ///< surface tagged "Ground"
     std::vector<ProfilePoint> profile;
@@ -84,17 +84,17 @@ private:
 
 /// Reads tile descriptions; false with `error` naming the template and the
 /// field at the first fault (and `out` left empty).
-bool parseTileSpecs(const nlohmann::json& j, std::vector<TileSpec>& out, std::string& error);
+bool parseTileDescs(const nlohmann::json& j, std::vector<TileDesc>& out, std::string& error);
 /// The game's built-in tile descriptions (kTileTemplateCount of them, in index order).
 const nlohmann::json& builtinTileDescriptions();
 /// The built-in tiles, parsed once; empty (with the error logged) if invalid.
-const std::vector<TileSpec>& tileSpecs();
+const std::vector<TileDesc>& tileDescs();
 
 /// Template name of tile index i ("Tile07").
 std::string tileTemplateName(int index);
 /// Builds a tile at the origin: ground renderer and surface collider on the
 /// root, then fuel holder, cap, hazard slot and stone set as children 0..3.
-kes::GameObject& buildTile(kes::Engine& engine, const TileSpec& spec, const std::string& name);
+kes::GameObject& buildTile(kes::Engine& engine, const TileDesc& desc, const std::string& name);
 /// Registers every built-in tile as an object template under tileTemplateName(i).
 void registerTileTemplates(kes::Engine& engine);
 

@@ -63,6 +63,6 @@ std::vector<kes::TemplateRef> vehicleTemplates();
 void buildVehiclePreviews(kes::Engine& engine, kes::GameObject& parent);
 
 /// Builds vehicle n's template tree at the root of the active scene.
-kes::GameObject& buildVehicle(kes::Engine& engine, const VehicleSpec& spec);
+kes::GameObject& buildVehicle(kes::Engine& engine, const VehicleSpec& desc);
 
 }  // namespace kestrava::content

@@ -58,8 +58,8 @@ protected:
             car->transform().setPosition({g._nextTerrainPos.x + 1, 400, 0});
             frame();
         }
-        spec = &content::tileSpecs()[size_t(templates[0])];
-        float y = content::tileSpecs()[size_t(templates[size_t(x / 1000)])].height(std::fmod(x, 1000.f));
+        desc = &content::tileDescs()[size_t(templates[0])];
+        float y = content::tileDescs()[size_t(templates[size_t(x / 1000)])].height(std::fmod(x, 1000.f));
         camObj->transform().setPosition({x, y + 15, -10});
         car->transform().setPosition({x - 1, 400, 0});
         frame();
@@ -83,7 +83,7 @@ protected:
     std::unique_ptr<kes::RenderSystem> rs;
     kes::GameObject* camObj = nullptr;
     kes::Camera* cam = nullptr;
-    const content::TileSpec* spec = nullptr;
+    const content::TileDesc* desc = nullptr;
     float surfaceY = 0;
 };
 

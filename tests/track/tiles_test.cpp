@@ -10,36 +10,36 @@
 namespace kestrava::content {
 namespace {
 
-float maxSlope(const TileSpec& s, float from = 0, float to = kTileLength) {
+float maxSlope(const TileDesc& s, float from = 0, float to = kTileLength) {
     float m = 0;
     for (float x = from; x <= to; x += 1) m = std::max(m, std::fabs(s.slope(x)));
     return m;
 }
 
 // Steepest climb; drops may be steeper, they are taken in the air.
-float maxClimb(const TileSpec& s) {
+float maxClimb(const TileDesc& s) {
     float m = 0;
     for (float x = 0; x <= kTileLength; x += 1) m = std::max(m, s.slope(x));
     return m;
 }
 
 TEST(TileDescriptionsTest, BuiltInTableLoadsEveryTemplate) {
-    std::vector<TileSpec> specs;
+    std::vector<TileDesc> descs;
     std::string error;
-    ASSERT_TRUE(parseTileSpecs(builtinTileDescriptions(), specs, error)) << error;
-    EXPECT_EQ(specs.size(), size_t(kTileTemplateCount));
+    ASSERT_TRUE(parseTileDescs(builtinTileDescriptions(), descs, error)) << error;
+    EXPECT_EQ(descs.size(), size_t(kTileTemplateCount));
 }
 
 TEST(TileDescriptionsTest, AnyTwoTilesJoinWithoutAStep) {
-    const auto& specs = tileSpecs();
-    ASSERT_EQ(specs.size(), size_t(kTileTemplateCount));
-    for (size_t a = 0; a < specs.size(); ++a)
-        for (size_t b = 0; b < specs.size(); ++b) {
-            auto left = specs[a].surface(), right = specs[b].surface();
+    const auto& descs = tileDescs();
+    ASSERT_EQ(descs.size(), size_t(kTileTemplateCount));
+    for (size_t a = 0; a < descs.size(); ++a)
+        for (size_t b = 0; b < descs.size(); ++b) {
+            auto left = descs[a].surface(), right = descs[b].surface();
             // Tangents at the seam itself: the curves meet level, so they meet without a kink.
             const float d = 0.01f;
-            float endSlope = (specs[a].height(kTileLength) - specs[a].height(kTileLength - d)) / d;
-            float startSlope = (specs[b].height(d) - specs[b].height(0)) / d;
+            float endSlope = (descs[a].height(kTileLength) - descs[a].height(kTileLength - d)) / d;
+            float startSlope = (descs[b].height(d) - descs[b].height(0)) / d;
             ASSERT_NEAR(left.back().y, right.front().y, 1e-3) << a << " then " << b;
             ASSERT_EQ(left.back().x, kTileLength);
             ASSERT_EQ(right.front().x, 0);
@@ -48,30 +48,30 @@ TEST(TileDescriptionsTest, AnyTwoTilesJoinWithoutAStep) {
 }
 
 TEST(TileDescriptionsTest, SurfaceStaysUnderTheDropHeightAndTheOpeningTilesUnderTheSpawn) {
-    const auto& specs = tileSpecs();
-    for (size_t i = 0; i < specs.size(); ++i)
-        for (float x = 0; x <= kTileLength; x += 1) ASSERT_LE(specs[i].height(x), 460) << "tile " << i;
+    const auto& descs = tileDescs();
+    for (size_t i = 0; i < descs.size(); ++i)
+        for (float x = 0; x <= kTileLength; x += 1) ASSERT_LE(descs[i].height(x), 460) << "tile " << i;
     for (int i = 0; i <= 3; ++i) {
-        float h = specs[size_t(i)].height(250);
+        float h = descs[size_t(i)].height(250);
         EXPECT_LT(h, 410) << "tile " << i;
         EXPECT_GT(h, 360) << "tile " << i;
-        EXPECT_LT(maxSlope(specs[size_t(i)], 150, 350), 0.02f) << "tile " << i << " starts level";
+        EXPECT_LT(maxSlope(descs[size_t(i)], 150, 350), 0.02f) << "tile " << i << " starts level";
     }
 }
 
 TEST(TileDescriptionsTest, DifficultyGrowsWithTheIndex) {
-    const auto& specs = tileSpecs();
+    const auto& descs = tileDescs();
     // Steepest climb allowed per band of templates: gentle first, hard but drivable last.
     struct Band {
         int lo, hi;
         float limit;
     };
     for (const Band& b : {Band{0, 3, 0.4f}, Band{4, 8, 0.7f}, Band{9, 30, 0.9f}, Band{31, 31, 0.6f}, Band{32, 50, 1.05f}})
-        for (int i = b.lo; i <= b.hi; ++i) EXPECT_LE(maxClimb(specs[size_t(i)]), b.limit) << "tile " << i;
-    for (int i = 0; i <= 3; ++i) EXPECT_LE(maxSlope(specs[size_t(i)]), 0.4f) << "tile " << i << " has no drops";
+        for (int i = b.lo; i <= b.hi; ++i) EXPECT_LE(maxClimb(descs[size_t(i)]), b.limit) << "tile " << i;
+    for (int i = 0; i <= 3; ++i) EXPECT_LE(maxSlope(descs[size_t(i)]), 0.4f) << "tile " << i << " has no drops";
     auto relief = [&](int i) {
         float lo = 1e9f, hi = -1e9f;
-        for (float x = 0; x <= kTileLength; x += 5) lo = std::min(lo, specs[size_t(i)].height(x)), hi = std::max(hi, specs[size_t(i)].height(x));
+        for (float x = 0; x <= kTileLength; x += 5) lo = std::min(lo, descs[size_t(i)].height(x)), hi = std::max(hi, descs[size_t(i)].height(x));
         return hi - lo;
     };
     float gentle = 0, hard = 0;
@@ -108,16 +108,16 @@ TEST(TileDescriptionsTest, FaultsNameTheTemplateAndTheField) {
     for (const Case& c : cases) {
         nlohmann::json list = nlohmann::json::array({good(), good()});
         c.spoil(list[1]);
-        std::vector<TileSpec> out;
+        std::vector<TileDesc> out;
         std::string error;
-        EXPECT_FALSE(parseTileSpecs(list, out, error)) << c.field;
+        EXPECT_FALSE(parseTileDescs(list, out, error)) << c.field;
         EXPECT_NE(error.find("tile 1"), std::string::npos) << error;
         EXPECT_NE(error.find(c.field), std::string::npos) << error;
         EXPECT_TRUE(out.empty());
     }
-    std::vector<TileSpec> out;
+    std::vector<TileDesc> out;
     std::string error;
-    EXPECT_TRUE(parseTileSpecs(nlohmann::json::array({good()}), out, error)) << error;
+    EXPECT_TRUE(parseTileDescs(nlohmann::json::array({good()}), out, error)) << error;
 }
 
 TEST(TileBuildTest, EveryTemplateHasTheChildLayoutOnTheTrackLayer) {
@@ -151,9 +151,9 @@ TEST(TileBuildTest, EveryTemplateHasTheChildLayoutOnTheTrackLayer) {
 }
 
 TEST(TileBuildTest, SetPiecesAppearWhereTheGeneratorLooksForThem) {
-    const auto& specs = tileSpecs();
+    const auto& descs = tileDescs();
     int mountains = 0, blades = 0, ships = 0, pools = 0;
-    for (const TileSpec& s : specs) {
+    for (const TileDesc& s : descs) {
         mountains += s.hazard.kind == HazardSpec::Kind::Mountain;
         blades += s.hazard.kind == HazardSpec::Kind::Blade;
         ships += s.hazard.kind == HazardSpec::Kind::Spaceship;
@@ -162,13 +162,13 @@ TEST(TileBuildTest, SetPiecesAppearWhereTheGeneratorLooksForThem) {
     // Each set piece must exist among the templates of the levels that show it.
     auto anyIn = [&](HazardSpec::Kind k, int lo, int hi) {
         for (int i = lo; i <= hi; ++i)
-            if (specs[size_t(i)].hazard.kind == k) return true;
+            if (descs[size_t(i)].hazard.kind == k) return true;
         return false;
     };
     EXPECT_TRUE(anyIn(HazardSpec::Kind::Mountain, 0, 13));     // levels 15 to 20
     EXPECT_TRUE(anyIn(HazardSpec::Kind::Blade, 10, 19));       // levels 25 to 30
     EXPECT_TRUE(anyIn(HazardSpec::Kind::Spaceship, 15, 24));   // levels 35 to 40
-    for (int i = 0; i <= 3; ++i) EXPECT_EQ(specs[size_t(i)].hazard.kind, HazardSpec::Kind::None);
+    for (int i = 0; i <= 3; ++i) EXPECT_EQ(descs[size_t(i)].hazard.kind, HazardSpec::Kind::None);
     EXPECT_GT(pools, 3);
     EXPECT_GT(mountains + blades + ships, 40);
 }
