@@ -614,23 +614,19 @@ void GameManager::refreshVehiclePanel() {
     }
 }
 
-void GameManager::UnlockVehicle() {
-    const int n = Car_number;
+// Coins and gems buy a vehicle the same way: price by number, pay first, then unlock.
+static void unlockVehicleWith(const char* currency, int step, int& price) {
+    const int n = GameManager::Car_number;
     if (n < 1 || n > 13) return;
-    CarPrice = n * prices().vehicleCoinStep;
-    if (readKey("score") < CarPrice) return;
-    writeKey("score", readKey("score") - CarPrice);
+    price = n * step;
+    if (readKey(currency) < price) return;
+    writeKey(currency, readKey(currency) - price);
     writeKey(keys::car(n), 2);
 }
 
-void GameManager::UnlockVehicleGems() {
-    const int n = Car_number;
-    if (n < 1 || n > 13) return;
-    CarGems = n * prices().vehicleGemStep;
-    if (readKey("gems") < CarGems) return;
-    writeKey("gems", readKey("gems") - CarGems);
-    writeKey(keys::car(n), 2);
-}
+void GameManager::UnlockVehicle() { unlockVehicleWith("score", prices().vehicleCoinStep, CarPrice); }
+
+void GameManager::UnlockVehicleGems() { unlockVehicleWith("gems", prices().vehicleGemStep, CarGems); }
 
 void GameManager::refreshUpgradePanel() {
     const int c = Car_number;
