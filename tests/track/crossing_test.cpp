@@ -1,0 +1,203 @@
+// Every tile template driven end to end by a simple automatic driver on a real
+// vehicle, through the engine and its physics: a tile that a player cannot
+// cross with a strong vehicle is a faulty tile.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "content/tiles.h"
+#include "content/track_content.h"
+#include "content/vehicles.h"
+#include "engine/physics2d/physics2d.h"
+#include "engine/store/settings_store.h"
+#include "gameflow/GameManager.h"
+#include "gameflow/catalogue.h"
+#include "vehicle/DetectCollision.h"
+#include "vehicle/VehicleSimpleControl.h"
+
+namespace kestrava {
+namespace {
+
+using content::kTileLength;
+
+constexpr float kStep = 0.02f;  // one physics tick per frame
+const kes::Vec3 kStart{250, 400, 1};  // where a run puts the vehicle
+constexpr float kFinish = 2 * kTileLength;  // the end of the tile under test, laid second
+
+/// Signed degrees in (-180, 180].
+float signedDegrees(float z) { return z > 180 ? z - 360 : z; }
+
+/// What a player does with the two pedals: throttle held, eased off when the
+/// nose climbs away from the ground (brake if it is about to go over), and in
+/// the air throttle (nose up) or brake (nose down) to meet the ground below
+/// level. It only chooses pedals, and reads only what a player sees.
+struct AutoDriver {
+    enum class Pedal { None, Throttle, Brake };
+
+    static Pedal decide(const VehicleSimpleControl& v) {
+        auto* body = v.gameObject().getComponent<kes::Rigidbody2D>();
+        if (!body) return Pedal::None;
+        const float pitch = signedDegrees(v.transform().rotationZ());
+        // Where the nose will stand against the ground a quarter second from now.
+        const float lead = pitch - groundAngle(v) + 0.25f * body->angularVelocity();
+        if (v.grounded) {
+            if (lead > 55) return Pedal::Brake;
+            // A stalled vehicle needs the throttle to get going again, nose up or not.
+            if (lead > 25 && body->velocity().length() > 8) return Pedal::None;
+            return Pedal::Throttle;
+        }
+        if (lead > 10) return Pedal::Brake;
+        if (lead < -10) return Pedal::Throttle;
+        return Pedal::None;
+    }
+
+    /// Slope of the track under the vehicle in degrees, from two rays down
+    /// a little behind and ahead of the body's origin.
+    static float groundAngle(const VehicleSimpleControl& v) {
+        const kes::Vec3 p = v.transform().position();
+        const uint32_t track = 1u << kes::layers::kTrack;
+        auto down = [&](float x) { return kes::Physics2D::raycast({x, p.y + 40}, {0, -1}, 2000, track); };
+        kes::RaycastHit2D back = down(p.x - 8), front = down(p.x + 8);
+        if (!back || !front) return 0;
+        return std::atan2(front.point.y - back.point.y, front.point.x - back.point.x) * 180 / kes::kPi;
+    }
+};
+
+struct Outcome {
+    bool crossed = false;
+    std::string why;  ///< what stopped the vehicle, and where
+};
+
+/// An engine with an in-memory store, Earth's gravity, the real tile and
+/// vehicle templates, the tile under test laid second in a row of gentle
+/// tiles, and vehicle `car` at the run's start point with every part at
+/// `upgradeLevel`.
+class TileCrossing {
+public:
+    TileCrossing(const std::string& tileTemplate, int car, int upgradeLevel,
+                 const std::function<void(kes::Engine&)>& moreTemplates = {}) {
+        store_ = kes::SettingsStore::openInMemory(engine_.log());
+        engine_.setStore(store_.get());
+        engine_.addScene("Crossing", [](kes::Engine&) {});
+        engine_.loadScene(0);
+        kes::Physics2D::resetSettings();
+        const EnvironmentEntry* earth = environment(1);
+        GameManager::EnvirenmentNo = 1;
+        GameManager::GravityScale = earth ? earth->gravity : 9.81f;
+        kes::Physics2D::setGravity({0, -GameManager::GravityScale});
+        GameManager::Car_number = car;
+        GameManager::Level_fail = false;
+        GameManager::BostStart = false;
+        GameManager::_instance = nullptr;
+        DetectCollision::FrontTyreOnGround = DetectCollision::BackTyreOnGround = false;
+        VehicleSimpleControl::StartPosition = kStart;
+        for (const char* part : {"engine", "suspension", "tyres", "farward"})
+            store_->setInt("car" + std::to_string(car) + part, upgradeLevel);
+
+        content::registerTrackTemplates(engine_);
+        content::registerVehicleTemplates(engine_);
+        if (moreTemplates) moreTemplates(engine_);
+        const std::string gentle = content::tileTemplateName(0);
+        const std::string row[] = {gentle, tileTemplate, gentle, gentle};
+        for (int i = 0; i < 4; ++i) engine_.instantiate({row[i]}, {float(i) * kTileLength, 0, 0});
+        if (kes::GameObject* o = engine_.instantiate({content::vehicleTemplateName(car)}, kStart))
+            vehicle_ = o->getComponent<VehicleSimpleControl>();
+    }
+    ~TileCrossing() { GameManager::Level_fail = false; }
+
+    /// Drives until the vehicle stands on its wheels past the tile's end, or
+    /// is wrecked, on its roof, failed, or out of time.
+    Outcome drive() {
+        if (!vehicle_) return {false, "the vehicle template did not build"};
+        engine_.frame(kStep);  // the start hook applies the upgrades
+        // Twice the time the distance takes at top speed: enough for every
+        // climb and landing, not for a vehicle that is stuck.
+        const float limit = 2 * (kFinish - kStart.x) / std::max(vehicle_->maxSpeed, 1.f);
+        for (time_ = kStep; time_ < limit; time_ += kStep) {
+            VehicleSimpleControl* v = vehicle_.get();
+            if (!v || v->a || !v->enabled()) return fail("wrecked");
+            if (GameManager::Level_fail) return fail("the run failed");
+            const float pitch = signedDegrees(v->transform().rotationZ());
+            const bool upright = std::fabs(pitch) < 90;
+            if (!upright && VehicleSimpleControl::BodyColide) return fail("on its roof");
+            // Landed past the end on its wheels, not merely flying over it.
+            if (v->transform().position().x > kFinish && upright && v->grounded) return {true, ""};
+            const AutoDriver::Pedal p = AutoDriver::decide(*v);
+            v->RacePress = p == AutoDriver::Pedal::Throttle;
+            v->BrakePress = p == AutoDriver::Pedal::Brake;
+            engine_.frame(kStep);
+        }
+        return fail("out of time");
+    }
+
+private:
+    Outcome fail(const std::string& what) const {
+        std::ostringstream s;
+        s << what << " after " << time_ << " s";
+        if (VehicleSimpleControl* v = vehicle_.get()) {
+            const kes::Vec3 p = v->transform().position();
+            s << " at x " << p.x - kTileLength << " of the tile (y " << p.y << "), angle "
+              << signedDegrees(v->transform().rotationZ()) << ", fuel " << VehicleSimpleControl::FuelLevel;
+        }
+        return {false, s.str()};
+    }
+
+    kes::Engine engine_;
+    std::unique_ptr<kes::SettingsStore> store_;
+    kes::Ref<VehicleSimpleControl> vehicle_;
+    float time_ = 0;
+};
+
+std::string tileLabel(int i) {
+    const auto& d = content::tileDescs();
+    return content::tileTemplateName(i) + (size_t(i) < d.size() ? " '" + d[size_t(i)].name + "'" : "");
+}
+
+// The strong vehicle (the Monster Truck) with every part at the garage's highest level.
+constexpr int kStrongCar = 10;
+constexpr int kFullUpgrades = 10;
+
+class StrongVehicleCrosses : public ::testing::TestWithParam<int> {};
+
+TEST_P(StrongVehicleCrosses, EndToEndAndLandsUpright) {
+    TileCrossing rig(content::tileTemplateName(GetParam()), kStrongCar, kFullUpgrades);
+    Outcome o = rig.drive();
+    EXPECT_TRUE(o.crossed) << tileLabel(GetParam()) << ": " << o.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTemplate, StrongVehicleCrosses, ::testing::Range(0, content::kTileTemplateCount),
+                         [](const auto& info) { return content::tileTemplateName(info.param); });
+
+// The free vehicle at base levels on the tiles every run opens with.
+class FirstVehicleCrosses : public ::testing::TestWithParam<int> {};
+
+TEST_P(FirstVehicleCrosses, TheOpeningTilesAtBaseLevels) {
+    TileCrossing rig(content::tileTemplateName(GetParam()), 0, 1);
+    Outcome o = rig.drive();
+    EXPECT_TRUE(o.crossed) << tileLabel(GetParam()) << ": " << o.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(OpeningTiles, FirstVehicleCrosses, ::testing::Range(0, 4),
+                         [](const auto& info) { return content::tileTemplateName(info.param); });
+
+// The driver and the criterion are not a formality: a pit with sheer walls,
+// too wide to jump, stops even the strong vehicle.
+TEST(TileCrossingTest, APitTooWideToJumpIsNotCrossed) {
+    std::vector<content::TileDesc> pit;
+    std::string error;
+    const auto j = nlohmann::json::parse(
+        R"([{"name":"Pit","profile":[[0,0],[450,0],[460,-270],[700,-270],[710,0],[1000,0]],"fuel":[300,800]}])");
+    ASSERT_TRUE(content::parseTileDescs(j, pit, error)) << error;
+    TileCrossing rig("Pit", kStrongCar, kFullUpgrades, [&](kes::Engine& e) {
+        e.registerTemplate("Pit", [&](kes::Engine& en) -> kes::GameObject& { return content::buildTile(en, pit[0], "Pit"); });
+    });
+    Outcome o = rig.drive();
+    EXPECT_FALSE(o.crossed);
+    EXPECT_FALSE(o.why.empty());
+}
+
+}  // namespace
+}  // namespace kestrava
