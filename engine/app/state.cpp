@@ -14,7 +14,7 @@ nlohmann::json objectEntry(GameObject& o) {
     nlohmann::json j;
     j["active"] = o.activeInHierarchy();
     j["tag"] = o.tag;
-    j["layer"] = o.layer;
+    j["layer"] = int(o.layer);
     j["position"] = toJson(o.transform().position());
     j["rotation"] = toJson(o.transform().rotationZ());
     for (auto& c : o.components())

@@ -271,7 +271,8 @@ void Engine::processRemovals() {
             sib.erase(std::remove(sib.begin(), sib.end(), o.get()), sib.end());
         }
     }
-    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; });
+    if (std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; }))
+        Transform::hierarchyChanged();
     listsDirty_ = false;
 }
 

@@ -32,11 +32,15 @@ Vec3 Quat::toEuler() const {
 
 namespace {
 uint64_t gTransformWrites = 0;
-}
+uint64_t gHierarchyChanges = 0;
+}  // namespace
 uint64_t Transform::writeCount() { return gTransformWrites; }
+uint64_t Transform::hierarchyChanges() { return gHierarchyChanges; }
+void Transform::hierarchyChanged() { ++gHierarchyChanges; }
 void Transform::touch() {
     ++version_;
     ++gTransformWrites;
+    for (GameObject* o = &owner_; o; o = o->parent_) ++o->transform_.treeVersion_;
 }
 void Transform::setLocalPosition(Vec3 p) {
     localPos_ = p;
@@ -113,6 +117,7 @@ void GameObject::setParent(GameObject* np, bool keepWorldPose) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = np;
+    Transform::hierarchyChanged();
     if (np) {
         np->children_.push_back(this);
         scene_ = np->scene_;

@@ -22,6 +22,29 @@ inline constexpr int kTrack = 8;
 inline constexpr int kDeadly = 9;
 }  // namespace layers
 
+/// An object's layer. It reads and writes as an int; changes are counted, so
+/// observers (physics) re-read layers only after one changed.
+class LayerValue {
+public:
+    LayerValue(int v = 0) : v_(v) {}
+    LayerValue(const LayerValue&) = default;
+    LayerValue& operator=(const LayerValue& o) { return *this = o.v_; }
+    LayerValue& operator=(int v) {
+        if (v != v_) {
+            v_ = v;
+            ++changes_;
+        }
+        return *this;
+    }
+    operator int() const { return v_; }
+    /// Layer changes of any object so far.
+    static uint64_t changes() { return changes_; }
+
+private:
+    int v_;
+    static inline uint64_t changes_ = 0;
+};
+
 /// Position, rotation and scale relative to the parent.
 class Transform {
 public:
@@ -68,16 +91,26 @@ public:
 
     /// Bumped on every write, so observers (physics) notice teleports.
     uint64_t version() const { return version_; }
+    /// Bumped on every write to this transform or to any transform below it, so an
+    /// observer can skip a whole untouched subtree by looking at its root.
+    uint64_t treeVersion() const { return treeVersion_; }
     /// Writes to any transform so far, so observers can skip a scan when nothing moved.
     static uint64_t writeCount();
+    /// Re-parentings and removals of objects so far: cached views of the hierarchy
+    /// (who is whose root) are stale once this changes.
+    static uint64_t hierarchyChanges();
 
 private:
+    friend class GameObject;
+    friend class Engine;
     GameObject& owner_;
     Vec3 localPos_{};
     Quat localRot_{};
     Vec3 localScale_{1, 1, 1};
     uint64_t version_ = 0;
+    uint64_t treeVersion_ = 0;
     void touch();
+    static void hierarchyChanged();
 };
 
 class GameObject : public Anchored {
@@ -87,7 +120,7 @@ public:
 
     std::string name;
     std::string tag;
-    int layer = 0;
+    LayerValue layer;
 
     Engine& engine() const { return engine_; }
     Scene& scene() const { return *scene_; }

@@ -94,6 +94,18 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     std::vector<Rigidbody2D*> bodies;
     std::vector<Collider2D*> colliders;
     std::vector<Joint2D*> joints;
+    // Colliders by the root of their hierarchy: a root whose tree version has not
+    // moved holds no teleported collider, so a step looks at a handful of roots
+    // instead of walking every collider's parent chain.
+    struct ColliderGroup {
+        const GameObject* root = nullptr;
+        uint64_t seen = ~0ull;  // the root's tree version when its colliders were last checked
+        std::vector<Collider2D*> members;
+    };
+    std::vector<ColliderGroup> groups;
+    bool groupsDirty = true;
+    uint64_t hierarchySeen = ~0ull;
+    uint64_t layersSeen = ~0ull;  // LayerValue::changes() at the last look
     std::vector<Rigidbody2D*> writeOrder;  // parents before children
     std::vector<ContactEvent2D> events;
     bool ownersDirty = true, orderDirty = true, jointsDirty = true, collidersDirty = true;
@@ -124,6 +136,8 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     void buildJoint(Joint2D& j);
     void writePose(Rigidbody2D& rb, Vec2 pos, float angle);
     void restampBodies();
+    void regroup();
+    void checkCollider(Collider2D& c, bool look);
     Rigidbody2D* resolveOwner(const Collider2D& c) const;
 
     void BeginContact(b2Contact* contact) override;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/physics2d/box2d_bridge.h"
@@ -165,13 +166,14 @@ void PhysicsWorld2D::Impl::addCollider(Collider2D& c) {
     c.native_.index = colliders.size();
     c.native_.dirty = true;
     colliders.push_back(&c);
-    collidersDirty = true;
+    collidersDirty = groupsDirty = true;
 }
 
 void PhysicsWorld2D::Impl::removeCollider(Collider2D& c) {
     destroyColliderNative(c);
     swapRemove(colliders, c);
     c.native_ = {};
+    groupsDirty = true;
 }
 
 void PhysicsWorld2D::Impl::addJoint(Joint2D& j) {
@@ -430,6 +432,55 @@ void PhysicsWorld2D::Impl::restampBodies() {
 
 // --- sync and step
 
+void PhysicsWorld2D::Impl::regroup() {
+    groupsDirty = false;
+    hierarchySeen = Transform::hierarchyChanges();
+    groups.clear();
+    // Groups in order of first appearance, members in registration order, so fixtures
+    // are always built in the same order (replays depend on it).
+    std::unordered_map<const GameObject*, size_t> index;
+    for (auto* c : colliders) {
+        const GameObject* root = &c->gameObject();
+        while (root->parent()) root = root->parent();
+        auto [it, fresh] = index.try_emplace(root, groups.size());
+        if (fresh) groups.push_back({root, ~0ull, {}});
+        groups[it->second].members.push_back(c);
+    }
+}
+
+// `look`: something in the collider's hierarchy was written, so it may have been teleported.
+void PhysicsWorld2D::Impl::checkCollider(Collider2D& c, bool look) {
+    auto& n = c.native_;
+    GameObject& obj = c.gameObject();
+    if (!n.dirty && look) {
+        if (n.ownBody) {
+            uint64_t st = stamp(obj);
+            if (st != n.stamp) {
+                n.stamp = st;
+                Vec3 sc = obj.transform().lossyScale();
+                float angle;
+                Vec2 pos = poseOf(obj.transform(), angle);
+                if (!(sc == n.builtScale) || !finite(pos) || !finite(angle))
+                    n.dirty = true;
+                else
+                    static_cast<b2Body*>(n.ownBody)->SetTransform(toM(pos), rad(angle));
+            }
+        } else if (n.owner && n.owner->native_.body) {
+            if (stamp(obj, &n.owner->gameObject()) != n.stamp)
+                n.dirty = true;
+            else if (n.owner->native_.teleported && !(obj.transform().lossyScale() == n.builtScale))
+                n.dirty = true;
+        }
+    }
+    if (n.dirty) {
+        buildCollider(c);
+        jointsDirty = true;
+    } else if (obj.layer != n.builtLayer) {
+        n.builtLayer = obj.layer;
+        for (void* f : n.fixtures) static_cast<b2Fixture*>(f)->Refilter();
+    }
+}
+
 void PhysicsWorld2D::Impl::sync() {
     if (world.IsLocked()) return;
     Settings& s = settings();
@@ -478,37 +529,20 @@ void PhysicsWorld2D::Impl::sync() {
             if (resolveOwner(*c) != c->native_.owner) c->native_.dirty = true;
     }
 
-    if (moved || collidersDirty) {
-        for (auto* c : colliders) {
-            auto& n = c->native_;
-            GameObject& obj = c->gameObject();
-            if (!n.dirty && moved) {
-                if (n.ownBody) {
-                    uint64_t st = stamp(obj);
-                    if (st != n.stamp) {
-                        n.stamp = st;
-                        Vec3 sc = obj.transform().lossyScale();
-                        float angle;
-                        Vec2 pos = poseOf(obj.transform(), angle);
-                        if (!(sc == n.builtScale) || !finite(pos) || !finite(angle))
-                            n.dirty = true;
-                        else
-                            static_cast<b2Body*>(n.ownBody)->SetTransform(toM(pos), rad(angle));
-                    }
-                } else if (n.owner && n.owner->native_.body) {
-                    if (stamp(obj, &n.owner->gameObject()) != n.stamp)
-                        n.dirty = true;
-                    else if (n.owner->native_.teleported && !(obj.transform().lossyScale() == n.builtScale))
-                        n.dirty = true;
-                }
+    if (groupsDirty || hierarchySeen != Transform::hierarchyChanges()) regroup();
+    bool layersChanged = LayerValue::changes() != layersSeen;
+    layersSeen = LayerValue::changes();
+    if (moved || collidersDirty || layersChanged) {
+        for (auto& g : groups) {
+            uint64_t v = g.root->transform().treeVersion();
+            bool changed = moved && v != g.seen;
+            if (!changed && !collidersDirty) {
+                if (layersChanged)
+                    for (auto* c : g.members) checkCollider(*c, false);
+                continue;
             }
-            if (n.dirty) {
-                buildCollider(*c);
-                jointsDirty = true;
-            } else if (obj.layer != n.builtLayer) {
-                n.builtLayer = obj.layer;
-                for (void* f : n.fixtures) static_cast<b2Fixture*>(f)->Refilter();
-            }
+            if (moved) g.seen = v;
+            for (auto* c : g.members) checkCollider(*c, changed);
         }
         collidersDirty = false;
     }
@@ -529,7 +563,8 @@ void PhysicsWorld2D::Impl::sync() {
         writeOrder = bodies;
         std::stable_sort(writeOrder.begin(), writeOrder.end(),
                          [](const Rigidbody2D* a, const Rigidbody2D* b) { return a->native_.depth < b->native_.depth; });
-    }    writesSeen = Transform::writeCount();
+    }
+    writesSeen = Transform::writeCount();
 }
 
 void PhysicsWorld2D::Impl::step(float dt) {

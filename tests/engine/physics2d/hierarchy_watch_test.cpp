@@ -1,0 +1,75 @@
+// The world skips hierarchies nobody wrote to; these are the writes it must
+// still notice while something elsewhere (a camera) moves every step.
+#include "physics_fixture.h"
+
+namespace kes::test {
+namespace {
+
+class HierarchyWatchTest : public PhysicsTest {
+protected:
+    void stepsWithCamera(int n) {
+        for (int i = 0; i < n; ++i) {
+            camera.transform().setPosition({float(i), 0, -10});
+            engine.frame(0.02f);
+        }
+    }
+    /// A tile-like root holding a static trigger coin one level down.
+    GameObject& tileWithCoin(Vec2 coinAt, std::string name) {
+        auto& tile = engine.createObject(name);
+        auto& coin = engine.createObject(name + "-coin", &tile);
+        coin.transform().setPosition({coinAt.x, coinAt.y, 0});
+        auto& c = coin.addComponent<CircleCollider2D>();
+        c.setRadius(1);
+        c.setTrigger(true);
+        return tile;
+    }
+    GameObject& camera = engine.createObject("camera");
+};
+
+TEST_F(HierarchyWatchTest, StaticCollidersFollowWritesAnywhereInTheirHierarchy) {
+    auto& tileA = tileWithCoin({0, 0}, "a");
+    auto& tileB = tileWithCoin({100, 0}, "b");
+    GameObject& coinA = *tileA.child(0);
+    stepsWithCamera(3);
+    ASSERT_NE(Physics2D::overlapPoint({0, 0}), nullptr);
+
+    // the child itself
+    coinA.transform().setPosition({10, 0, 0});
+    stepsWithCamera(1);
+    EXPECT_EQ(Physics2D::overlapPoint({0, 0}), nullptr);
+    EXPECT_NE(Physics2D::overlapPoint({10, 0}), nullptr);
+
+    // its root
+    tileA.transform().setPosition({0, 50, 0});
+    stepsWithCamera(1);
+    EXPECT_NE(Physics2D::overlapPoint({10, 50}), nullptr);
+
+    // moved into the other tile without keeping its pose: it takes the new parent's frame
+    coinA.setParent(&tileB, false);
+    stepsWithCamera(1);
+    EXPECT_EQ(Physics2D::overlapPoint({10, 50}), nullptr);
+    EXPECT_NE(Physics2D::overlapPoint({10, 0}), nullptr);  // tile b sits at the origin
+    tileB.transform().setPosition({0, -30, 0});
+    stepsWithCamera(1);
+    EXPECT_NE(Physics2D::overlapPoint({10, -30}), nullptr);
+    EXPECT_NE(Physics2D::overlapPoint({100, -30}), nullptr);
+
+    // the old root destroyed while its former child lives on in the other tile
+    engine.destroy(&tileA);
+    stepsWithCamera(2);
+    EXPECT_NE(Physics2D::overlapPoint({10, -30}), nullptr);
+}
+
+TEST_F(HierarchyWatchTest, ALayerSwitchOnAnUntouchedFloorTakesEffect) {
+    auto& floor = wall({0, 0}, {20, 1}, "floor");
+    auto& b = ball({0, 3});
+    Physics2D::setLayerCollision(layers::kDefault, 10, false);
+    stepsWithCamera(100);
+    ASSERT_NEAR(b.transform().position().y, 1.5f, 0.15f);  // resting on it
+    floor.layer = 10;  // no transform write anywhere in the floor's hierarchy
+    stepsWithCamera(50);
+    EXPECT_LT(b.transform().position().y, -3);
+}
+
+}  // namespace
+}  // namespace kes::test
