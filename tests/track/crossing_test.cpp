@@ -26,6 +26,7 @@ using content::kTileLength;
 constexpr float kStep = 0.02f;  // one physics tick per frame
 const kes::Vec3 kStart{250, 400, 1};  // where a run puts the vehicle
 constexpr float kFinish = 2 * kTileLength;  // the end of the tile under test, laid second
+constexpr float kSettle = 0.5f;  // seconds on its wheels past the end that count as crossed
 
 /// Signed degrees in (-180, 180].
 float signedDegrees(float z) { return z > 180 ? z - 360 : z; }
@@ -116,6 +117,7 @@ public:
         // Twice the time the distance takes at top speed: enough for every
         // climb and landing, not for a vehicle that is stuck.
         const float limit = 2 * (kFinish - kStart.x) / std::max(vehicle_->maxSpeed, 1.f);
+        float settledFor = 0;
         for (time_ = kStep; time_ < limit; time_ += kStep) {
             VehicleSimpleControl* v = vehicle_.get();
             if (!v || v->a || !v->enabled()) return fail("wrecked");
@@ -123,8 +125,10 @@ public:
             const float pitch = signedDegrees(v->transform().rotationZ());
             const bool upright = std::fabs(pitch) < 90;
             if (!upright && VehicleSimpleControl::BodyColide) return fail("on its roof");
-            // Landed past the end on its wheels, not merely flying over it.
-            if (v->transform().position().x > kFinish && upright && v->grounded) return {true, ""};
+            // Past the end and settled on its wheels: not flying or tumbling over it.
+            const bool settled = std::fabs(pitch) < 45 && v->grounded && v->transform().position().x > kFinish;
+            settledFor = settled ? settledFor + kStep : 0;
+            if (settledFor >= kSettle) return {true, ""};
             const AutoDriver::Pedal p = AutoDriver::decide(*v);
             v->RacePress = p == AutoDriver::Pedal::Throttle;
             v->BrakePress = p == AutoDriver::Pedal::Brake;
