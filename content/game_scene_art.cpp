@@ -164,6 +164,21 @@ Text& priceTag(GameObject& button, const std::string& valueName, const std::stri
     return t;
 }
 
+Text& toast(Build& b, GameObject& parent, const std::string& name, const std::string& text, const Place& at,
+            float fontSize) {
+    // The backing is a sibling drawn first; it shows exactly while the message does.
+    Image& back = ui::panel(parent, name + "Back", at, Color::hex(0x101a30, 0.94f), at.size.y * 0.5f);
+    back.outlineWidth = 3;
+    back.outlineColor = ui::palette::kRed;
+    back.raycastTarget = false;
+    Text& t = ui::label(parent, name, text, at, fontSize, ui::palette::kRed);
+    t.outlineWidth = fontSize * 0.08f;
+    t.gameObject().setActive(false);
+    back.gameObject().setActive(false);
+    b.follow.follow(back.gameObject(), {&t.gameObject()});
+    return t;
+}
+
 Text& storedNumber(GameObject& parent, const std::string& name, const std::string& key, const Place& at, float fontSize,
                    TextAlign align) {
     Text& t = ui::label(parent, name, "0", at, fontSize, ui::palette::kWhite, align);
@@ -209,8 +224,9 @@ std::vector<Vec2> arc(float fromDeg, float toDeg, float inner, float outer, int 
 std::vector<Vec2> gem() { return {{0.26f, 0.12f}, {0.74f, 0.12f}, {0.96f, 0.38f}, {0.5f, 0.94f}, {0.04f, 0.38f}}; }
 
 std::vector<Vec2> fuelCan() {
-    return {{0.22f, 0.26f}, {0.5f, 0.26f}, {0.6f, 0.14f}, {0.66f, 0.06f}, {0.8f, 0.06f}, {0.8f, 0.16f},
-            {0.84f, 0.22f}, {0.84f, 0.92f}, {0.16f, 0.92f}, {0.16f, 0.32f}};
+    // A jerry can: the spout leaning out at the top left, the handle block at the top right.
+    return {{0.14f, 0.38f}, {0.26f, 0.26f}, {0.12f, 0.14f}, {0.2f, 0.05f}, {0.36f, 0.21f}, {0.48f, 0.21f},
+            {0.48f, 0.08f}, {0.86f, 0.08f}, {0.86f, 0.94f}, {0.14f, 0.94f}};
 }
 
 std::vector<Vec2> magnet() {
@@ -326,16 +342,40 @@ std::vector<Vec2> shackle() {
     return out;
 }
 
-std::vector<Vec2> piston() {
-    return {{0.3f, 0.06f}, {0.7f, 0.06f}, {0.7f, 0.2f}, {0.62f, 0.2f}, {0.62f, 0.36f}, {0.9f, 0.36f}, {0.9f, 0.94f},
-            {0.1f, 0.94f}, {0.1f, 0.36f}, {0.38f, 0.36f}, {0.38f, 0.2f}, {0.3f, 0.2f}};
+Shape engine() {
+    // An engine block seen from the side: filler cap on top, mount on the left, fan on the right.
+    return {{{0.06f, 0.42f}, {0.16f, 0.42f}, {0.16f, 0.32f}, {0.3f, 0.32f}, {0.3f, 0.22f}, {0.42f, 0.22f},
+             {0.42f, 0.14f}, {0.3f, 0.14f}, {0.3f, 0.06f}, {0.7f, 0.06f}, {0.7f, 0.14f}, {0.58f, 0.14f},
+             {0.58f, 0.22f}, {0.76f, 0.22f}, {0.76f, 0.4f}, {0.84f, 0.4f}, {0.84f, 0.3f}, {0.96f, 0.3f},
+             {0.96f, 0.8f}, {0.84f, 0.8f}, {0.84f, 0.66f}, {0.76f, 0.66f}, {0.76f, 0.9f}, {0.3f, 0.9f},
+             {0.16f, 0.76f}, {0.16f, 0.66f}, {0.06f, 0.66f}}};
 }
 
-std::vector<Vec2> spring() {
-    // A shock absorber: the eye, the body and the rod with its foot.
-    return {{0.4f, 0.04f}, {0.6f, 0.04f}, {0.6f, 0.14f}, {0.7f, 0.14f}, {0.7f, 0.56f}, {0.57f, 0.56f},
-            {0.57f, 0.84f}, {0.68f, 0.84f}, {0.68f, 0.96f}, {0.32f, 0.96f}, {0.32f, 0.84f}, {0.43f, 0.84f},
-            {0.43f, 0.56f}, {0.3f, 0.56f}, {0.3f, 0.14f}, {0.4f, 0.14f}};
+Shape coilSpring() {
+    // Two plates with four slanted coils between them.
+    Shape out{{{0.2f, 0.05f}, {0.8f, 0.05f}, {0.8f, 0.15f}, {0.2f, 0.15f}},
+              {{0.2f, 0.85f}, {0.8f, 0.85f}, {0.8f, 0.95f}, {0.2f, 0.95f}}};
+    for (int i = 0; i < 4; ++i) {
+        const float c = 0.29f + 0.14f * float(i);
+        out.push_back({{0.24f, c + 0.02f}, {0.76f, c - 0.1f}, {0.76f, c - 0.02f}, {0.24f, c + 0.1f}});
+    }
+    return out;
+}
+
+Shape tyre() {
+    std::vector<Vec2> hub;
+    for (int i = 0; i < 24; ++i) {
+        const float a = 2 * kes::kPi * float(i) / 24;
+        hub.push_back({0.5f + std::cos(a) * 0.17f, 0.5f + std::sin(a) * 0.17f});
+    }
+    return {ring(0.6f), hub};
+}
+
+Shape doubleChevrons() {
+    std::vector<Vec2> one = chevrons(), two = chevrons();
+    for (auto& p : one) p.x -= 0.04f;
+    for (auto& p : two) p.x += 0.32f;
+    return {one, two};
 }
 
 std::vector<Vec2> ring(float inner) { return arc(90, 450, inner, 1.0f, 36); }

@@ -101,6 +101,9 @@ Text& balancePill(kes::GameObject& parent, const std::string& name, const std::s
 /// A price tag inside a button: an icon and the amount, whose label is named `valueName`.
 Text& priceTag(kes::GameObject& button, const std::string& valueName, const std::string& amount, bool gems,
                float fontSize = 32);
+/// A message on a dark pill (the pill shows exactly while the message does), hidden at first.
+Text& toast(Build& b, kes::GameObject& parent, const std::string& name, const std::string& text, const Place& at,
+            float fontSize);
 /// A label whose text follows a stored number.
 Text& storedNumber(kes::GameObject& parent, const std::string& name, const std::string& key, const Place& at,
                    float fontSize, TextAlign align);
@@ -126,8 +129,12 @@ std::vector<Vec2> share();
 std::vector<Vec2> video();
 std::vector<Vec2> shackle();
 std::vector<Vec2> plus(float thickness = 0.24f);
-std::vector<Vec2> piston();
-std::vector<Vec2> spring();
+/// Icons drawn from several polygons.
+using Shape = std::vector<std::vector<Vec2>>;
+Shape engine();
+Shape coilSpring();
+Shape tyre();
+Shape doubleChevrons();
 std::vector<Vec2> ring(float inner = 0.55f);
 std::vector<Vec2> chevrons();
 std::vector<Vec2> flag();

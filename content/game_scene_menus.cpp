@@ -152,8 +152,9 @@ void buildMainMenu(Build& b) {
     Button& video = ui::button(root, "FreeCoinsBtn", "", {{1, 1}, {-150, -120}, {250, 84}}, colors::kPurple);
     clickCalls(b, video, "BottonSound");
     clickSays(b, video, "watchvideoad");
-    ui::icon(video.gameObject(), "Icon", {{0, 0.5f}, {46, 0}, {50, 50}}, shapes::video(), pal::kWhite);
-    ui::label(video.gameObject(), "FreeCoinsText", "+1000", {{0, 0.5f}, {150, -2}, {130, 60}}, 36, pal::kYellow);
+    ui::icon(video.gameObject(), "Icon", {{0, 0.5f}, {40, 0}, {48, 48}}, shapes::video(), pal::kWhite);
+    ui::label(video.gameObject(), "FreeCoinsText", "+1000", {{0, 0.5f}, {134, -2}, {120, 60}}, 34, pal::kYellow);
+    coinIcon(video.gameObject(), "FreeCoinsCoin", {{0, 0.5f}, {216, 0}, {38, 38}});
 }
 
 // --- the world panel
@@ -392,6 +393,7 @@ void buildGaragePanel(Build& b) {
     clickCalls(b, coin, "BottonSound");
     clickCalls(b, coin, "UnlockVehicle");
     b.gm.VehiclePriceCoinText = &priceTag(coin.gameObject(), "VehiclePriceCoinText", "0", false, 36);
+    ui::label(coin.gameObject(), "UnlockCaption", "UNLOCK", {{0.5f, 0}, {170, -16}, {200, 28}}, 22, Color::hex(0xbfe3ff));
     Button& gem = ui::button(root, "VehicleUnlockBtnGem", "", {{0.5f, 1}, {170, -76}, {280, 104}}, colors::kPurple);
     clickCalls(b, gem, "BottonSound");
     clickCalls(b, gem, "UnlockVehicleGems");
@@ -421,6 +423,10 @@ void buildUpgradePanel(Build& b) {
     GameObject& d = box.gameObject();
     Text& title = ui::label(d, "UpgradeTitle", "UPGRADES", {{0.5f, 0}, {0, 50}, {600, 70}}, 52, pal::kYellow);
     title.outlineWidth = 5;
+    balancePill(d, "UpgradeWallet", "UpgradeCoins", {{0, 0}, {170, 50}, {250, 56}}, false)
+        .gameObject()
+        .addComponent<StoredNumberLabel>()
+        .key = "score";
     Button& close = iconButton(d, "UpgradeCloseBtn", {{1, 0}, {-24, 24}, {76, 76}}, pal::kRed, shapes::cross());
     clickCalls(b, close, "BottonSound");
     clickHides(close, root);
@@ -428,7 +434,7 @@ void buildUpgradePanel(Build& b) {
     struct Part {
         const char* title;
         const char* key;
-        std::vector<Vec2> icon;
+        shapes::Shape icon;
         Color color;
         const char* op;
         const char* about;
@@ -440,16 +446,16 @@ void buildUpgradePanel(Build& b) {
         const char* priceName;
     };
     Part parts[] = {
-        {"ENGINE", "engine", shapes::piston(), pal::kRed, "BuyEngineUpdate", "Quicker pick-up", &b.gm.UpdateEngineBtn,
+        {"ENGINE", "engine", shapes::engine(), pal::kRed, "BuyEngineUpdate", "Quicker pick-up", &b.gm.UpdateEngineBtn,
          &b.gm.EngineLevelAchieveText, &b.gm.EngineUpdatePriceText, "UpdateEngineBtn", "EngineLevelAchieveText",
          "EngineUpdatePriceText"},
-        {"SUSPENSION", "suspension", shapes::spring(), pal::kBlue, "BuySuspensionUpdate", "Softer springs", &b.gm.UpdateSuspentionBtn,
+        {"SUSPENSION", "suspension", shapes::coilSpring(), pal::kBlue, "BuySuspensionUpdate", "Softer springs", &b.gm.UpdateSuspentionBtn,
          &b.gm.SuspebsionLevelAchieveText, &b.gm.SuspentionUpdatePriceText, "UpdateSuspentionBtn",
          "SuspebsionLevelAchieveText", "SuspentionUpdatePriceText"},
-        {"TYRES", "tyres", shapes::ring(0.5f), Color::hex(0x4a4f5e), "BuytyreUpdate", "Lighter wheels", &b.gm.UpdateTyresBtn,
+        {"TYRES", "tyres", shapes::tyre(), Color::hex(0x4a4f5e), "BuytyreUpdate", "Lighter wheels", &b.gm.UpdateTyresBtn,
          &b.gm.TyreLevelAchieveText, &b.gm.TyreUpdatePriceText, "UpdateTyresBtn", "TyreLevelAchieveText",
          "TyreUpdatePriceText"},
-        {"FORWARD", "farward", shapes::chevrons(), pal::kGreen, "BuyFarwardUpdate", "Lighter body", &b.gm.UpdatefarwardBtn,
+        {"FORWARD", "farward", shapes::doubleChevrons(), pal::kGreen, "BuyFarwardUpdate", "Lighter body", &b.gm.UpdatefarwardBtn,
          &b.gm.FarwardLevelAchieveText, &b.gm.FarwardUpdatePriceText, "UpdatefarwardBtn", "FarwardLevelAchieveText",
          "FarwardUpdatePriceText"},
     };
@@ -463,7 +469,8 @@ void buildUpgradePanel(Build& b) {
         disc.bottomTint = Color{0.75f, 0.75f, 0.75f, 1};
         disc.outlineWidth = 4;
         disc.outlineColor = Color{1, 1, 1, 0.7f};
-        ui::icon(disc.gameObject(), "Icon", {{0.5f, 0.5f}, {0, 0}, {60, 60}}, p.icon, pal::kWhite).outlineWidth = 2;
+        for (const auto& poly : p.icon)
+            ui::icon(disc.gameObject(), "Icon", {{0.5f, 0.5f}, {0, 0}, {60, 60}}, poly, pal::kWhite).outlineWidth = 2;
         ui::label(c, "PartName", p.title, {{0.5f, 0}, {0, 150}, {236, 40}}, 30);
         ui::label(c, "LevelCaption", "LEVEL", {{0.5f, 0}, {-34, 196}, {110, 34}}, 24, Color::hex(0xbfe3ff));
         *p.level = &ui::label(c, p.levelName, "1", {{0.5f, 0}, {46, 194}, {70, 48}}, 42, pal::kYellow);
@@ -551,11 +558,8 @@ void buildMenuShop(Build& b) {
         *it.field = &btn;
     }
 
-    Text& low = ui::label(root, "LowCashText", "NOT ENOUGH COINS OR GEMS!", {{0.5f, 0.5f}, {0, 214}, {900, 50}}, 36,
-                          pal::kRed);
-    low.outlineWidth = 4;
-    low.gameObject().setActive(false);
-    b.gm.LowCashText = &low;
+    // Over the hint line, where it is read against its own backing instead of the hills.
+    b.gm.LowCashText = &toast(b, root, "LowCashText", "NOT ENOUGH COINS OR GEMS!", {{0.5f, 0}, {0, 140}, {720, 58}}, 34);
 
     Button& drive = wordButton(b, root, "StartRunBtn", "DRIVE!", {{0.5f, 1}, {0, -70}, {360, 112}}, pal::kGreen, "", 58);
     clickHides(drive, root);

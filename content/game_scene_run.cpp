@@ -230,12 +230,15 @@ void buildHud(Build& b) {
                                 shapes::upArrow());
     clickCalls(b, antiOn, "BottonSound");
     clickSays(b, antiOn, "GamePlayAntiGravityBtn");
+    // Above the switch: below it the boost ring begins.
+    ui::label(antiOn.gameObject(), "Caption", "ANTI-GRAVITY", {{0.5f, 0}, {0, -18}, {160, 26}}, 18);
     antiOn.gameObject().setActive(false);
     b.gm.GamePlayAntigravityBtn = &antiOn.gameObject();
 
     Button& tele = iconButton(hud, "TeleportingBtn", {{1, 1}, {-424, -112}, {96, 96}}, colors::kPurple, shapes::sparkle());
     clickCalls(b, tele, "BottonSound");
     clickSays(b, tele, "teleporting");
+    ui::label(tele.gameObject(), "Caption", "TELEPORT", {{0.5f, 1}, {0, 22}, {140, 26}}, 18);
     tele.gameObject().setActive(false);
     b.gm.TeleportingBtn = &tele;
 }
@@ -253,11 +256,11 @@ void buildTutorial(Build& b) {
     };
     bubble("TutorialBrake", "HOLD TO BRAKE AND REVERSE", {{0, 1}, {340, -112}, {270, 76}});
     bubble("TutorialGas", "HOLD TO DRIVE", {{1, 1}, {-150, -290}, {230, 60}});
-    Image& card = *bubble("TutorialTips", "", {{0.5f, 0.5f}, {170, -66}, {600, 170}});
+    Image& card = *bubble("TutorialTips", "", {{0.5f, 0.5f}, {150, -66}, {720, 170}});
     if (GameObject* txt = card.gameObject().findChild("TutorialTipsText")) txt->setActive(false);
     ui::label(card.gameObject(), "TipAir", "In the air, the pedals tilt you: land on your wheels!",
-              {{0.5f, 0}, {0, 34}, {570, 36}}, 23);
-    ui::label(card.gameObject(), "TipDraw", "Drag a finger over the road to draw a bridge.", {{0.5f, 0}, {0, 72}, {570, 36}},
+              {{0.5f, 0}, {0, 34}, {690, 36}}, 23);
+    ui::label(card.gameObject(), "TipDraw", "Drag a finger over the road to draw a bridge.", {{0.5f, 0}, {0, 72}, {690, 36}},
               23);
     Button& ok = wordButton(b, card.gameObject(), "TutorialOkBtn", "GOT IT", {{0.5f, 1}, {0, -36}, {190, 58}}, pal::kGreen,
                             "", 30);
@@ -294,11 +297,15 @@ void buildRunShop(Build& b) {
     Image& box = dialog(root, "RunShopDialog", {1160, 560}, {0, 10});
     GameObject& d = box.gameObject();
     bigText(d, "RunShopTitle", "POWER-UPS", {{0.5f, 0}, {0, 52}, {600, 70}}, 50, pal::kYellow);
-    coinIcon(d, "RunShopCoinIcon", {{0, 0}, {52, 52}, {44, 44}});
-    b.gm.AbiltyPanelCoinText2 = &ui::label(d, "AbiltyPanelCoinText2", "0", {{0, 0}, {84, 52}, {200, 50}, {0, 0.5f}}, 32,
-                                           pal::kWhite, TextAlign::MiddleLeft);
-    gemIcon(d, "RunShopGemIcon", {{0, 0}, {280, 52}, {44, 44}});
-    b.gm.AbiltyPanelgemText2 = &ui::label(d, "AbiltyPanelgemText2", "0", {{0, 0}, {312, 52}, {160, 50}, {0, 0.5f}}, 32,
+    // The balances under the title, on a row of their own so a long balance never reaches it.
+    Image& wallet = ui::panel(d, "RunShopWallet", {{0.5f, 0}, {0, 114}, {480, 50}}, Color::hex(0x101a30, 0.6f), 25);
+    wallet.raycastTarget = false;
+    GameObject& w = wallet.gameObject();
+    coinIcon(w, "RunShopCoinIcon", {{0.5f, 0.5f}, {-200, 0}, {38, 38}});
+    b.gm.AbiltyPanelCoinText2 = &ui::label(w, "AbiltyPanelCoinText2", "0", {{0.5f, 0.5f}, {-172, 0}, {190, 46}, {0, 0.5f}},
+                                           30, pal::kWhite, TextAlign::MiddleLeft);
+    gemIcon(w, "RunShopGemIcon", {{0.5f, 0.5f}, {50, 0}, {38, 38}});
+    b.gm.AbiltyPanelgemText2 = &ui::label(w, "AbiltyPanelgemText2", "0", {{0.5f, 0.5f}, {78, 0}, {150, 46}, {0, 0.5f}}, 30,
                                           pal::kWhite, TextAlign::MiddleLeft);
     Button& close = iconButton(d, "RunShopCloseBtn", {{1, 0}, {-26, 26}, {76, 76}}, pal::kRed, shapes::cross());
     clickCalls(b, close, "BottonSound");
@@ -309,6 +316,7 @@ void buildRunShop(Build& b) {
     struct Item {
         const char* name;
         const char* title;
+        const char* about;
         const char* word;
         std::vector<Vec2> icon;
         Color color;
@@ -317,34 +325,33 @@ void buildRunShop(Build& b) {
         Ref<Button>* field;
     };
     Item items[] = {
-        {"GameAddFuelBtn", "FUEL", "addfuel", shapes::fuelCan(), pal::kRed, price.fuelCoins, false, &b.gm.GameAddFuelBtn},
-        {"GameAddMagnetAbilityBtn", "MAGNET", "addmagnetability", shapes::magnet(), Color::hex(0xff5a6e),
+        {"GameAddFuelBtn", "FUEL", "A full tank", "addfuel", shapes::fuelCan(), pal::kRed, price.fuelCoins, false, &b.gm.GameAddFuelBtn},
+        {"GameAddMagnetAbilityBtn", "MAGNET", "Coins fly to you", "addmagnetability", shapes::magnet(), Color::hex(0xff5a6e),
          price.magnetCoins, false, &b.gm.GameAddMagnetAbilityBtn},
-        {"GameAddBoostAbilityBtn", "BOOST", "addboostability", shapes::bolt(), pal::kOrange, price.boostCoins, false,
+        {"GameAddBoostAbilityBtn", "BOOST", "Full boost charge", "addboostability", shapes::bolt(), pal::kOrange, price.boostCoins, false,
          &b.gm.GameAddBoostAbilityBtn},
-        {"GameAddAntiGravityAbilityBtn", "ANTI-GRAVITY", "addntigravityability", shapes::upArrow(), colors::kTeal,
+        {"GameAddAntiGravityAbilityBtn", "ANTI-GRAVITY", "Earth's pull, 15 s", "addntigravityability", shapes::upArrow(), colors::kTeal,
          price.antiGravityGems, true, &b.gm.GameAddAntiGravityAbilityBtn},
-        {"TeleportAbilityBtnOFGamePanel", "TELEPORT", "teleportability", shapes::sparkle(), colors::kPurple,
+        {"TeleportAbilityBtnOFGamePanel", "TELEPORT", "Hop to a new world", "teleportability", shapes::sparkle(), colors::kPurple,
          price.teleportGems, true, &b.gm.TeleportAbilityBtnOFGamePanel},
     };
     for (int i = 0; i < 5; ++i) {
         const Item& it = items[i];
-        Button& btn = shopButton(d, it.name, {{0.5f, 0.5f}, {(float(i) - 2) * 214, 16}, {198, 290}}, it.color, it.icon);
+        Button& btn = shopButton(d, it.name, {{0.5f, 0.5f}, {(float(i) - 2) * 214, 0}, {198, 258}}, it.color, it.icon);
         clickCalls(b, btn, "BottonSound");
         clickSays(b, btn, it.word);
         GameObject& o = btn.gameObject();
-        ui::label(o, "ItemName", it.title, {{0.5f, 0}, {0, 150}, {190, 36}}, 26);
-        GameObject& tag = ui::element(o, "ItemPrice", {{0.5f, 1}, {0, -40}, {170, 50}});
+        ui::label(o, "ItemName", it.title, {{0.5f, 0}, {0, 146}, {190, 34}}, 24);
+        ui::label(o, "ItemAbout", it.about, {{0.5f, 0}, {0, 180}, {190, 28}}, 18, kSoftBlue).bold = false;
+        GameObject& tag = ui::element(o, "ItemPrice", {{0.5f, 1}, {0, -36}, {170, 46}});
         Image& tagBg = ui::image(tag, "", {}, Color::hex(0x101a30, 0.6f), 20);
         tagBg.raycastTarget = false;
         priceTag(tag, "ItemPriceText", std::to_string(it.amount), it.gems, 26);
         *it.field = &btn;
     }
 
-    Text& low = bigText(d, "LowCashTextGamePlay", "NOT ENOUGH COINS OR GEMS!", {{0.5f, 1}, {0, -116}, {900, 48}}, 34,
-                        pal::kRed);
-    low.gameObject().setActive(false);
-    b.gm.LowCashTextGamePlay = &low;
+    b.gm.LowCashTextGamePlay =
+        &toast(b, d, "LowCashTextGamePlay", "NOT ENOUGH COINS OR GEMS!", {{0.5f, 1}, {0, -128}, {640, 50}}, 30);
     Button& back = wordButton(b, d, "RunShopContinueBtn", "CONTINUE", {{0.5f, 1}, {0, -52}, {320, 84}}, pal::kGreen,
                               "closeability", 38);
     clickHides(back, root);
@@ -373,9 +380,10 @@ void buildTally(Build& b) {
     b.fail = &root;
     b.gm.LevelFAilPanel = &root;
     shade(root, "FailShade");
-    Image& box = dialog(root, "FailDialog", {760, 600}, {60, 0});
+    // Below the top banner that goes up with the tally.
+    Image& box = dialog(root, "FailDialog", {760, 580}, {60, 42});
     GameObject& d = box.gameObject();
-    bigText(d, "FailTitle", "RUN OVER", {{0.5f, 0}, {0, 64}, {600, 80}}, 62, pal::kYellow);
+    bigText(d, "FailTitle", "RUN OVER", {{0.5f, 0}, {0, 54}, {600, 70}}, 56, pal::kYellow);
     struct Row {
         const char* caption;
         const char* name;
@@ -386,21 +394,24 @@ void buildTally(Build& b) {
                   {"COINS", "TotalCoinsScoreText", &b.gm.TotalCoinsScoreText},
                   {"LEVEL BONUS", "LevelAchieveBonusText", &b.gm.LevelAchieveBonusText}};
     for (int i = 0; i < 4; ++i) {
-        float y = 140 + 54 * float(i);
-        Image& stripe = ui::image(d, "TallyRow", {{0.5f, 0}, {0, y}, {640, 46}}, Color{1, 1, 1, i % 2 ? 0.04f : 0.09f}, 12);
+        float y = 122 + 50 * float(i);
+        Image& stripe = ui::image(d, "TallyRow", {{0.5f, 0}, {0, y}, {640, 44}}, Color{1, 1, 1, i % 2 ? 0.04f : 0.09f}, 12);
         stripe.raycastTarget = false;
         ui::label(stripe.gameObject(), "Caption", rows[i].caption, {{0, 0.5f}, {22, 0}, {300, 40}, {0, 0.5f}}, 28, kSoftBlue,
                   TextAlign::MiddleLeft);
         *rows[i].field = &ui::label(stripe.gameObject(), rows[i].name, "0", {{1, 0.5f}, {-22, 0}, {260, 40}, {1, 0.5f}}, 32,
                                     pal::kWhite, TextAlign::MiddleRight);
     }
-    Image& line = ui::image(d, "TallyLine", {{0.5f, 0}, {0, 362}, {640, 4}}, Color{1, 1, 1, 0.4f}, 2);
+    Image& line = ui::image(d, "TallyLine", {{0.5f, 0}, {0, 318}, {640, 4}}, Color{1, 1, 1, 0.4f}, 2);
     line.raycastTarget = false;
-    ui::label(d, "GrandCaption", "TOTAL", {{0.5f, 0}, {-170, 404}, {300, 56}}, 40, pal::kWhite);
-    coinIcon(d, "GrandCoin", {{0.5f, 0}, {40, 404}, {50, 50}});
-    b.gm.GrandTotalText = &bigText(d, "GrandTotalText", "0", {{0.5f, 0}, {170, 404}, {260, 64}}, 52, pal::kYellow);
-    wordButton(b, d, "FailHomeBtn", "HOME", {{0.5f, 1}, {-150, -64}, {260, 96}}, pal::kOrange, "home", 42);
-    wordButton(b, d, "FailRestartBtn", "RESTART", {{0.5f, 1}, {150, -64}, {260, 96}}, pal::kGreen, "restart", 42);
+    ui::label(d, "GrandCaption", "TOTAL", {{0.5f, 0}, {-298, 362}, {300, 56}, {0, 0.5f}}, 40, pal::kWhite,
+              TextAlign::MiddleLeft);
+    coinIcon(d, "GrandCoin", {{0.5f, 0}, {293, 362}, {50, 50}});
+    Text& grand = bigText(d, "GrandTotalText", "0", {{0.5f, 0}, {256, 362}, {360, 64}, {1, 0.5f}}, 52, pal::kYellow);
+    grand.alignment = TextAlign::MiddleRight;
+    b.gm.GrandTotalText = &grand;
+    wordButton(b, d, "FailHomeBtn", "HOME", {{0.5f, 1}, {-150, -58}, {260, 92}}, pal::kOrange, "home", 42);
+    wordButton(b, d, "FailRestartBtn", "RESTART", {{0.5f, 1}, {150, -58}, {260, 92}}, pal::kGreen, "restart", 42);
 }
 
 void buildTeleportCover(Build& b) {
