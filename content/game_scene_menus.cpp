@@ -153,8 +153,8 @@ void buildMainMenu(Build& b) {
     clickCalls(b, video, "BottonSound");
     clickSays(b, video, "watchvideoad");
     ui::icon(video.gameObject(), "Icon", {{0, 0.5f}, {40, 0}, {48, 48}}, shapes::video(), pal::kWhite);
-    ui::label(video.gameObject(), "FreeCoinsText", "+1000", {{0, 0.5f}, {134, -2}, {120, 60}}, 34, pal::kYellow);
-    coinIcon(video.gameObject(), "FreeCoinsCoin", {{0, 0.5f}, {216, 0}, {38, 38}});
+    ui::label(video.gameObject(), "FreeCoinsText", "+1000", {{0, 0.5f}, {124, -2}, {116, 60}}, 31, pal::kYellow);
+    coinIcon(video.gameObject(), "FreeCoinsCoin", {{0, 0.5f}, {214, 0}, {34, 34}});
 }
 
 // --- the world panel
