@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -51,5 +52,8 @@ int runApp(int argc, char** argv, const GameSetup& setup);
 
 /// The state object of the automation contract.
 nlohmann::json buildState(Engine& engine);
+/// The same state, but with only the objects a lookup of `path` can reach: what
+/// `expect` and `until` read every frame without dumping the whole scene.
+nlohmann::json buildStateFor(Engine& engine, std::string_view path);
 
 }  // namespace kes

@@ -108,7 +108,7 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
         const std::string& path = w[1];
         const std::string& op = w[2];
         if (verb == "expect") {
-            nlohmann::json found = lookupPath(buildState(engine_), path);
+            nlohmann::json found = lookupPath(buildStateFor(engine_, path), path);
             if (compareValues(found, op, expected)) return 0;
             return fail(script, l, 1,
                         "expected " + path + " " + op + " " + describe(expected) + ", found " + describe(found));
@@ -116,7 +116,7 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
         double within = w.size() == 6 ? number(w[5]) : 60.0;
         double end = engine_.time().unscaledTime + within;
         for (;;) {
-            nlohmann::json found = lookupPath(buildState(engine_), path);
+            nlohmann::json found = lookupPath(buildStateFor(engine_, path), path);
             if (compareValues(found, op, expected)) return 0;
             if (engine_.time().unscaledTime + 1e-6 >= end || engine_.quitRequested())
                 return fail(script, l, 1,

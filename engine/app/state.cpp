@@ -22,9 +22,16 @@ nlohmann::json objectEntry(GameObject& o) {
     return j;
 }
 
-}  // namespace
+// Whether a lookup of `rest` (the path after "objects.") can land on the key of
+// an object with this name: the name itself or "name#n", then a dot or the end.
+bool mayReach(std::string_view rest, const std::string& name) {
+    if (rest.substr(0, name.size()) != name) return false;
+    if (rest.size() == name.size()) return true;
+    char next = rest[name.size()];
+    return next == '.' || next == '#';
+}
 
-nlohmann::json buildState(Engine& engine) {
+nlohmann::json build(Engine& engine, bool withObjects, std::string_view objectPath) {
     const Time& t = engine.time();
     nlohmann::json s;
     s["frame"] = t.frameCount;
@@ -59,15 +66,29 @@ nlohmann::json buildState(Engine& engine) {
     s["instances"] = std::move(instances);
 
     nlohmann::json objects = nlohmann::json::object();
-    std::map<std::string, int> seen;
-    for (GameObject* o : engine.hierarchyOrder()) {
-        int n = ++seen[o->name];
-        std::string key = n == 1 ? o->name : o->name + "#" + std::to_string(n);
-        objects[key] = objectEntry(*o);
+    if (withObjects) {
+        std::map<std::string, int> seen;
+        for (GameObject* o : engine.hierarchyOrder()) {
+            int n = ++seen[o->name];  // counted for every object, so "#n" keys stay the same
+            if (!objectPath.empty() && !mayReach(objectPath, o->name)) continue;
+            std::string key = n == 1 ? o->name : o->name + "#" + std::to_string(n);
+            objects[key] = objectEntry(*o);
+        }
     }
     s["objects"] = std::move(objects);
     s["log"] = engine.log().recent(50);
     return s;
+}
+
+}  // namespace
+
+nlohmann::json buildState(Engine& engine) { return build(engine, true, {}); }
+
+nlohmann::json buildStateFor(Engine& engine, std::string_view path) {
+    constexpr std::string_view kObjects = "objects";
+    if (path.substr(0, kObjects.size()) != kObjects) return build(engine, false, {});
+    if (path.size() <= kObjects.size() + 1 || path[kObjects.size()] != '.') return buildState(engine);
+    return build(engine, true, path.substr(kObjects.size() + 1));
 }
 
 }  // namespace kes
