@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "content/pickups_content.h"
 #include "engine/physics2d/physics2d.h"
+#include "engine/render/painter.h"
 #include "track/ColliderCreator.h"
 #include "track/MyTerrain2DGenerator.h"
 #include "track/TerrainRenderer.h"
@@ -291,89 +293,152 @@ struct FillRow {
 };
 constexpr FillRow kFillRows[] = {{0, 0}, {10, 0.22f}, {55, 0.62f}};
 
-void fillGround(TerrainRenderer& r, const std::vector<kes::Vec2>& top) {
+// How far the surface collider may stray from the drawn surface, world units:
+// under a pixel at the game's zoom and far below what a wheel can feel, and it
+// spares the physics world half the segments (each one a broad-phase entry to
+// add when the tile is laid and remove when it goes).
+constexpr float kColliderTolerance = 0.1f;
+
+// The surface without the points that lie on the line between their neighbours
+// (Douglas-Peucker); the ends stay, so tiles still join exactly.
+std::vector<kes::Vec2> colliderPath(const std::vector<kes::Vec2>& top) {
+    if (top.size() < 3) return top;
+    std::vector<char> keep(top.size(), 0);
+    keep.front() = keep.back() = 1;
+    std::vector<std::pair<size_t, size_t>> spans{{0, top.size() - 1}};
+    while (!spans.empty()) {
+        auto [a, b] = spans.back();
+        spans.pop_back();
+        const kes::Vec2 d = top[b] - top[a];
+        const float len = d.length();
+        float worst = 0;
+        size_t at = a;
+        for (size_t i = a + 1; i < b; ++i) {
+            const kes::Vec2 e = top[i] - top[a];
+            const float off = std::fabs(d.x * e.y - d.y * e.x) / len;
+            if (off > worst) worst = off, at = i;
+        }
+        if (worst <= kColliderTolerance) continue;
+        keep[at] = 1;
+        spans.push_back({a, at});
+        spans.push_back({at, b});
+    }
+    std::vector<kes::Vec2> out;
+    for (size_t i = 0; i < top.size(); ++i)
+        if (keep[i]) out.push_back(top[i]);
+    return out;
+}
+
+// A drawn mesh of the tile: its vertices, their shades and the triangles.
+struct TileMesh {
+    std::vector<kes::Vec2> vertices;
+    std::vector<float> shade;
+    std::vector<int> triangles;
+
+    void applyTo(TerrainRenderer& r) const {
+        r.vertices = vertices;
+        r.shade = shade;
+        r.triangles = triangles;
+    }
+};
+
+TileMesh groundMesh(const std::vector<kes::Vec2>& top) {
+    TileMesh m;
     const size_t cols = top.size(), rows = std::size(kFillRows) + 1;
-    r.vertices.clear();
-    r.shade.clear();
-    r.triangles.clear();
-    r.vertices.reserve(cols * rows);
+    m.vertices.reserve(cols * rows);
+    m.shade.reserve(cols * rows);
     for (const kes::Vec2& p : top) {
         for (const FillRow& row : kFillRows) {
-            r.vertices.push_back({p.x, std::max(p.y - row.depth, kGroundBottom + 1)});
-            r.shade.push_back(row.shade);
+            m.vertices.push_back({p.x, std::max(p.y - row.depth, kGroundBottom + 1)});
+            m.shade.push_back(row.shade);
         }
-        r.vertices.push_back({p.x, kGroundBottom});
-        r.shade.push_back(1);
+        m.vertices.push_back({p.x, kGroundBottom});
+        m.shade.push_back(1);
     }
     for (size_t c = 0; c + 1 < cols; ++c)
         for (size_t k = 0; k + 1 < rows; ++k) {
             int a = int(c * rows + k), b = int(c * rows + k + 1), d = int((c + 1) * rows + k),
                 e = int((c + 1) * rows + k + 1);
-            r.triangles.insert(r.triangles.end(), {a, b, e, a, e, d});
+            m.triangles.insert(m.triangles.end(), {a, b, e, a, e, d});
         }
+    return m;
 }
 
 // The cap strip as one closed outline: the top left to right, then its underside back.
-void fillCap(TerrainRenderer& r, const std::vector<kes::Vec2>& top) {
+TileMesh capMesh(const std::vector<kes::Vec2>& top) {
+    TileMesh m;
     const int n = int(top.size());
-    r.vertices.clear();
-    r.shade.clear();
-    r.triangles.clear();
     for (const kes::Vec2& p : top) {
-        r.vertices.push_back({p.x, p.y + kCapTop});
-        r.shade.push_back(0);
+        m.vertices.push_back({p.x, p.y + kCapTop});
+        m.shade.push_back(0);
     }
     for (int i = n - 1; i >= 0; --i) {
-        r.vertices.push_back({top[size_t(i)].x, top[size_t(i)].y - kCapDepth});
-        r.shade.push_back(1);
+        m.vertices.push_back({top[size_t(i)].x, top[size_t(i)].y - kCapDepth});
+        m.shade.push_back(1);
     }
     auto under = [n](int i) { return 2 * n - 1 - i; };
-    for (int i = 0; i + 1 < n; ++i) r.triangles.insert(r.triangles.end(), {i, under(i), under(i + 1), i, under(i + 1), i + 1});
-    r.feather = true;
+    for (int i = 0; i + 1 < n; ++i) m.triangles.insert(m.triangles.end(), {i, under(i), under(i + 1), i, under(i + 1), i + 1});
+    return m;
 }
 
-kes::GameObject& buildMountain(kes::Engine& e, kes::GameObject& tile, const TileDesc& s) {
-    auto& m = e.createObject("Mountain", &tile);
-    m.tag = "Ground";
-    m.layer = kes::layers::kTrack;
+TileMesh mountainMesh(const TileDesc& s) {
+    TileMesh m;
     const HazardSpec& hz = s.hazard;
     const int steps = std::max(8, int(hz.width / 4));
-    std::vector<kes::Vec2> outline;
-    std::vector<float> shade;
     for (int i = 0; i <= steps; ++i) {
         float t = float(i) / float(steps), x = hz.x - hz.width / 2 + t * hz.width;
         // A rounded hump with a flattened top, so it can be driven over with speed.
         float bump = std::pow(std::sin(kes::kPi * t), 1.6f);
-        outline.push_back({x, s.height(x) + hz.height * bump});
-        shade.push_back(0);
+        m.vertices.push_back({x, s.height(x) + hz.height * bump});
+        m.shade.push_back(0);
     }
     for (int i = steps; i >= 0; --i) {
         float x = hz.x - hz.width / 2 + float(i) / float(steps) * hz.width;
-        outline.push_back({x, s.height(x) - 3});
-        shade.push_back(0.5f);
+        m.vertices.push_back({x, s.height(x) - 3});
+        m.shade.push_back(0.5f);
     }
+    m.triangles = kes::triangulate(m.vertices);
+    return m;
+}
+
+/// What a tile's look and ground depend on, from its description alone: made
+/// once per template and shared by every clone, so laying a tile only copies it.
+struct TileGeometry {
+    std::vector<kes::Vec2> top, collider;
+    TileMesh ground, cap, mountain;
+
+    explicit TileGeometry(const TileDesc& s)
+        : top(s.surface()), collider(colliderPath(top)), ground(groundMesh(top)), cap(capMesh(top)) {
+        if (s.hazard.kind == HazardSpec::Kind::Mountain) mountain = mountainMesh(s);
+    }
+};
+
+kes::GameObject& buildMountain(kes::Engine& e, kes::GameObject& tile, const TileMesh& mesh) {
+    auto& m = e.createObject("Mountain", &tile);
+    m.tag = "Ground";
+    m.layer = kes::layers::kTrack;
     auto& r = m.addComponent<TerrainRenderer>();
     r.sortingOrder = kMountainOrder;
-    r.setPolygon(outline);
-    r.shade = std::move(shade);
+    mesh.applyTo(r);
+    r.featherEdge = true;
     r.feather = true;
     m.addComponent<ColliderCreator>();
     return m;
 }
 
-}  // namespace
-
-kes::GameObject& buildTile(kes::Engine& e, const TileDesc& s, const std::string& name) {
+kes::GameObject& buildTile(kes::Engine& e, const TileDesc& s, const TileGeometry& geo, const std::string& name) {
     auto& root = e.createObject(name);
     root.layer = kes::layers::kTrack;
     if (s.mud) root.tag = "Ground";
-    const std::vector<kes::Vec2> top = s.surface();
 
     auto& ground = root.addComponent<TerrainRenderer>();
     ground.sortingOrder = kGroundOrder;
-    fillGround(ground, top);
+    geo.ground.applyTo(ground);
+    // Solid from above only: nothing drives under the ground, and one chain
+    // instead of two halves what the physics world has to add and remove.
     auto& edge = root.addComponent<kes::EdgeCollider2D>();
-    edge.setPoints(top);
+    edge.setPoints(geo.collider);
+    edge.setOneSided(true);
     edge.setFriction(1);
 
     // Child 0: the fuel holder with its hidden can and two candidate spots.
@@ -390,12 +455,13 @@ kes::GameObject& buildTile(kes::Engine& e, const TileDesc& s, const std::string&
     auto& cap = e.createObject("Cap", &root);
     auto& capR = cap.addComponent<TerrainRenderer>();
     capR.sortingOrder = kCapOrder;
-    fillCap(capR, top);
+    geo.cap.applyTo(capR);
+    capR.feather = true;
 
     // Child 2: the hazard slot, hidden until its mode is on.
     kes::GameObject* slot = nullptr;
     switch (s.hazard.kind) {
-        case HazardSpec::Kind::Mountain: slot = &buildMountain(e, root, s); break;
+        case HazardSpec::Kind::Mountain: slot = &buildMountain(e, root, geo.mountain); break;
         case HazardSpec::Kind::Blade: slot = &makeBladeSet(e, root, {s.hazard.x, s.height(s.hazard.x)}); break;
         case HazardSpec::Kind::Spaceship:
             slot = &makeSpaceship(e, root, {s.hazard.x, s.height(s.hazard.x) + 45});
@@ -420,12 +486,23 @@ kes::GameObject& buildTile(kes::Engine& e, const TileDesc& s, const std::string&
     return root;
 }
 
+}  // namespace
+
+kes::GameObject& buildTile(kes::Engine& engine, const TileDesc& desc, const std::string& name) {
+    return buildTile(engine, desc, TileGeometry(desc), name);
+}
+
 void registerTileTemplates(kes::Engine& engine) {
+    // Built on first use and kept for the process: the descriptions never change.
+    static std::vector<std::unique_ptr<TileGeometry>> geometry(tileDescs().size());
     const auto& descs = tileDescs();
     for (size_t i = 0; i < descs.size(); ++i) {
         const TileDesc* desc = &descs[i];
         std::string name = tileTemplateName(int(i));
-        engine.registerTemplate(name, [desc, name](kes::Engine& e) -> kes::GameObject& { return buildTile(e, *desc, name); });
+        engine.registerTemplate(name, [desc, i, name](kes::Engine& e) -> kes::GameObject& {
+            if (!geometry[i]) geometry[i] = std::make_unique<TileGeometry>(*desc);
+            return buildTile(e, *desc, *geometry[i], name);
+        });
     }
 }
 
