@@ -1,5 +1,6 @@
 #include "content/tiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -472,7 +473,12 @@ kes::GameObject& buildTile(kes::Engine& e, const TileDesc& s, const TileGeometry
 
     // Child 3: the stone set.
     auto& stones = e.createObject("Stones", &root);
-    for (const StoneSpot& st : s.stones) makeStone(e, stones, {st.x, s.height(st.x) + st.size * 0.5f}, st.size);
+    for (const StoneSpot& st : s.stones) {
+        // Bedded in the ground: no gap under it for a wheel to wedge into, even on a slope.
+        float r = st.size * 0.5f;
+        float y = std::min({s.height(st.x - r), s.height(st.x), s.height(st.x + r)});
+        makeStone(e, stones, {st.x, y}, st.size);
+    }
     stones.setActive(false);
 
     for (const CoinRow& row : s.coins)

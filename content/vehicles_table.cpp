@@ -50,7 +50,7 @@ const char* const kVehicleTableJson = R"JSON([
            {"c": "trim", "dot": [2.4,8.3, 0.7]}],
  "wheels": [[-6.5,-3, 3], [6.5,-3, 3]], "front": 1, "back": 0, "com": [0,-0.8], "exhaust": [-6.8,0.2],
  "maxSpeed": 44, "aceleration": 0.55, "breakForce": 1.2, "reverse": true, "reverseMaxSpeed": 12,
- "torqueforce": 3200, "torqueforce1": 3200, "VehicleGravityForce": 3, "VehicleMass": 12,
+ "torqueforce": 3200, "torqueforce1": 3200, "VehicleGravityForce": 3, "VehicleMass": 15,
  "dampingRatio": 1.3, "frequency": 4, "wheelMass": 6.5, "wheelGravityScale": 3, "grip": 0.85},
 
 {"title": "Delivery Van", "paint": "#f18f01", "trim": "#2e4057", "glass": "#c6e2ff", "tyre": "#202020", "rim": "#d0d0d0",

@@ -75,11 +75,12 @@ struct Outcome {
 /// An engine with an in-memory store, Earth's gravity, the real tile and
 /// vehicle templates, the tile under test laid second in a row of gentle
 /// tiles, and vehicle `car` at the run's start point with every part at
-/// `upgradeLevel`.
+/// `upgradeLevel`. With `stones`, every tile shows its stone set, as levels
+/// 9 to 49 do.
 class TileCrossing {
 public:
     TileCrossing(const std::string& tileTemplate, int car, int upgradeLevel,
-                 const std::function<void(kes::Engine&)>& moreTemplates = {}) {
+                 const std::function<void(kes::Engine&)>& moreTemplates = {}, bool stones = false) {
         store_ = kes::SettingsStore::openInMemory(engine_.log());
         engine_.setStore(store_.get());
         engine_.addScene("Crossing", [](kes::Engine&) {});
@@ -103,7 +104,10 @@ public:
         if (moreTemplates) moreTemplates(engine_);
         const std::string gentle = content::tileTemplateName(0);
         const std::string row[] = {gentle, tileTemplate, gentle, gentle};
-        for (int i = 0; i < 4; ++i) engine_.instantiate({row[i]}, {float(i) * kTileLength, 0, 0});
+        for (int i = 0; i < 4; ++i) {
+            kes::GameObject* tile = engine_.instantiate({row[i]}, {float(i) * kTileLength, 0, 0});
+            if (kes::GameObject* set = tile ? tile->findChild("Stones") : nullptr; set && stones) set->setActive(true);
+        }
         if (kes::GameObject* o = engine_.instantiate({content::vehicleTemplateName(car)}, kStart))
             vehicle_ = o->getComponent<VehicleSimpleControl>();
     }
@@ -163,6 +167,7 @@ std::string tileLabel(int i) {
 // The strong vehicle (the Monster Truck) with every part at the garage's highest level.
 constexpr int kStrongCar = 10;
 constexpr int kFullUpgrades = 10;
+constexpr int kOrdinaryCar = 6;  // the City Bus
 
 class StrongVehicleCrosses : public ::testing::TestWithParam<int> {};
 
@@ -173,6 +178,20 @@ TEST_P(StrongVehicleCrosses, EndToEndAndLandsUpright) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTemplate, StrongVehicleCrosses, ::testing::Range(0, content::kTileTemplateCount),
+                         [](const auto& info) { return content::tileTemplateName(info.param); });
+
+// Stones are obstacles, not walls: an ordinary vehicle with a good garage
+// (the City Bus, wheels of radius 3.2, every part at level 10) climbs over
+// every template's stone set.
+class StonesAreClimbable : public ::testing::TestWithParam<int> {};
+
+TEST_P(StonesAreClimbable, AnOrdinaryVehicleDrivesOverThem) {
+    TileCrossing rig(content::tileTemplateName(GetParam()), kOrdinaryCar, kFullUpgrades, {}, true);
+    Outcome o = rig.drive();
+    EXPECT_TRUE(o.crossed) << tileLabel(GetParam()) << " with its stones: " << o.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTemplate, StonesAreClimbable, ::testing::Range(0, content::kTileTemplateCount),
                          [](const auto& info) { return content::tileTemplateName(info.param); });
 
 // The free vehicle at base levels on the tiles every run opens with.
