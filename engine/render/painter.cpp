@@ -474,6 +474,23 @@ std::vector<int> triangulate(const std::vector<Vec2>& poly) {
         return !(neg && pos);
     };
     out.reserve(size_t(n - 2) * 3);
+    // Convex outlines (discs, rounded boxes: most of what is drawn) fan out in linear time.
+    {
+        bool fan = true;
+        float turning = 0;
+        for (int k = 0; k < n && fan; ++k) {
+            Vec2 a = poly[(k + n - 1) % n], b = poly[k], c = poly[(k + 1) % n];
+            Vec2 u = b - a, v = c - b;
+            float cr = u.cross(v);
+            if (ccw ? cr < 0 : cr > 0) fan = false;
+            turning += std::atan2(cr, u.x * v.x + u.y * v.y);
+        }
+        // All turns one way and once around: not a star that winds twice.
+        if (fan && std::fabs(std::fabs(turning) - 2 * kPi) < 0.01f) {
+            for (int k = 1; k + 1 < n; ++k) out.insert(out.end(), {0, k, k + 1});
+            return out;
+        }
+    }
     int guard = 0;
     int i = 0;
     while (idx.size() > 3 && guard < n * n + 16) {

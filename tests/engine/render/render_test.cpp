@@ -240,7 +240,16 @@ TEST(Triangulate, CoversThePolygonAreaExactlyOnce) {
         for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) a += p[j].x * p[i].y - p[i].x * p[j].y;
         return std::abs(a) * 0.5f;
     };
+    auto disc = [](int n, bool clockwise) {
+        std::vector<Vec2> p;
+        for (int i = 0; i < n; ++i) {
+            float a = 2 * kPi * float(clockwise ? -i : i) / float(n);
+            p.push_back({3 * std::cos(a), 3 * std::sin(a)});
+        }
+        return p;
+    };
     const std::vector<std::vector<Vec2>> cases = {
+        disc(24, false), disc(17, true),                                   // convex: fanned
         {{0, 0}, {4, 0}, {4, 4}, {0, 4}},                                  // square
         {{0, 0}, {0, 4}, {4, 4}, {4, 0}},                                  // clockwise
         {{-6, -6}, {6, -6}, {6, -2}, {-2, -2}, {-2, 6}, {-6, 6}},          // L
