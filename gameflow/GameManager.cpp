@@ -828,7 +828,8 @@ void GameManager::BtnClick(std::string btn) {
             setShopButton(AntiGravityAbilityBtn, false);
         }
     } else if (btn == "teleportability") {
-        if (pay("gems", price.teleportGems, LowCashText)) {
+        // The in-run shop's teleport button says this word too; its message must show where the player is.
+        if (pay("gems", price.teleportGems, isShown(AbilityPanelGamePlay) ? LowCashTextGamePlay : LowCashText)) {
             TeleportAbility = true;
             setShopButton(TeleportAbilityBtnOFMenuPanel, false);
         }

@@ -180,6 +180,21 @@ TEST_F(Abilities, AntiGravityIsOfferedFromJupiterOn) {
     }
 }
 
+TEST_F(Abilities, ATeleportTooDearInTheRunShopSaysSoThere) {
+    GameManager& g = startRun(5);
+    g.BtnClick("addability");
+    shop->setActive(true);  // the + button opens it
+    setKey("gems", 6);
+    g.BtnClick("teleportability");
+    EXPECT_EQ(key("gems"), 6);
+    EXPECT_TRUE(shown(lowCashPlay));
+    EXPECT_FALSE(shown(lowCash));
+    setKey("gems", 7);
+    g.BtnClick("teleportability");
+    EXPECT_EQ(key("gems"), 0);
+    EXPECT_TRUE(g.TeleportAbility);
+}
+
 TEST_F(Abilities, TheInRunShopOffersWhatCanBeUsedNow) {
     GameManager& g = startRun(5);
     shop->setActive(true);
