@@ -485,28 +485,21 @@ void GameManager::runFlips() {
         frontFlip = 0;
         backFlip = 0;
     }
-    if (links::vehicleBackFlip()) {
-        backFlip += 1;
-        kes::debugLog().info("back flip");
-        setShown(FrontFlipText, false);
-        setShown(BackFlipText, true);
-        setText(BackFlipText, "Back Flip " + std::to_string(backFlip));
-        Total_Flip_Score += backFlip * 100;
-        Coin_Score += backFlip * 100;
+    // A flip of one kind hides the other's text; the n-th flip of a combo pays n times its worth.
+    auto flip = [this](int& count, const char* name, const char* logLine, int worth, Ref<kes::Text>& shownText,
+                       Ref<kes::Text>& hiddenText) {
+        count += 1;
+        kes::debugLog().info(logLine);
+        setShown(hiddenText, false);
+        setShown(shownText, true);
+        setText(shownText, std::string(name) + " " + std::to_string(count));
+        Total_Flip_Score += count * worth;
+        Coin_Score += count * worth;
         playCoinSound();
-        if (readKey("ach9") == 0 && backFlip >= 10) writeKey("ach9", 2);
-    }
-    if (links::vehicleFrontFlip()) {
-        frontFlip += 1;
-        kes::debugLog().info("front flip");
-        setShown(BackFlipText, false);
-        setShown(FrontFlipText, true);
-        setText(FrontFlipText, "Front Flip " + std::to_string(frontFlip));
-        Total_Flip_Score += frontFlip * 150;
-        Coin_Score += frontFlip * 150;
-        playCoinSound();
-        if (readKey("ach9") == 0 && frontFlip >= 10) writeKey("ach9", 2);
-    }
+        if (readKey("ach9") == 0 && count >= 10) writeKey("ach9", 2);
+    };
+    if (links::vehicleBackFlip()) flip(backFlip, "Back Flip", "back flip", 100, BackFlipText, FrontFlipText);
+    if (links::vehicleFrontFlip()) flip(frontFlip, "Front Flip", "front flip", 150, FrontFlipText, BackFlipText);
     if (!links::vehicleRacePress() && !links::vehicleBrakePress()) restvalue = false;
     if (isShown(FrontFlipText) || isShown(BackFlipText)) startRoutine(HideFlipText(2));
 }
