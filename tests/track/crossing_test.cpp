@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "content/tiles.h"
@@ -106,6 +107,7 @@ public:
         const std::string row[] = {gentle, tileTemplate, gentle, gentle};
         for (int i = 0; i < 4; ++i) {
             kes::GameObject* tile = engine_.instantiate({row[i]}, {float(i) * kTileLength, 0, 0});
+            if (i == 1) tile_ = tile;
             if (kes::GameObject* set = tile ? tile->findChild("Stones") : nullptr; set && stones) set->setActive(true);
         }
         if (kes::GameObject* o = engine_.instantiate({content::vehicleTemplateName(car)}, kStart))
@@ -116,23 +118,51 @@ public:
     /// Drives until the vehicle stands on its wheels past the tile's end, or
     /// is wrecked, on its roof, failed, or out of time.
     Outcome drive() {
+        float settledFor = 0;
+        return driveUntil([&](VehicleSimpleControl& v) -> std::optional<Outcome> {
+            // Past the end and settled on its wheels: not flying or tumbling over it.
+            const float pitch = signedDegrees(v.transform().rotationZ());
+            const bool settled = std::fabs(pitch) < 45 && v.grounded && v.transform().position().x > kFinish;
+            settledFor = settled ? settledFor + kStep : 0;
+            if (settledFor >= kSettle) return Outcome{true, ""};
+            return std::nullopt;
+        });
+    }
+
+    /// Shows the tile under test's fuel can at candidate spot `spot` (1 or 2),
+    /// as the generator does, and drives until the vehicle has picked it up
+    /// (the tank is full again) or has gone past it.
+    Outcome collectCan(int spot) {
+        kes::GameObject* holder = tile_ ? tile_->findChild("FuelHolder") : nullptr;
+        if (!holder || holder->childCount() < 3) return {false, "the tile has no fuel holder with two spots"};
+        kes::GameObject* can = holder->child(0);
+        const kes::Vec3 at = holder->child(size_t(spot))->transform().position();
+        can->setActive(true);
+        can->transform().setPosition(at);
+        float before = -1;
+        return driveUntil([&](VehicleSimpleControl& v) -> std::optional<Outcome> {
+            if (before < 0) VehicleSimpleControl::FuelLevel = 60;  // after the start hook filled the tank
+            if (before >= 0 && VehicleSimpleControl::FuelLevel > before + 5) return Outcome{true, ""};
+            before = VehicleSimpleControl::FuelLevel;
+            if (v.transform().position().x > at.x + 60) return fail("drove past the can at x " + std::to_string(at.x - kTileLength));
+            return std::nullopt;
+        });
+    }
+
+    /// Works the pedals frame by frame until `goal` says how it ended.
+    Outcome driveUntil(const std::function<std::optional<Outcome>(VehicleSimpleControl&)>& goal) {
         if (!vehicle_) return {false, "the vehicle template did not build"};
         engine_.frame(kStep);  // the start hook applies the upgrades
         // Twice the time the distance takes at top speed: enough for every
         // climb and landing, not for a vehicle that is stuck.
         const float limit = 2 * (kFinish - kStart.x) / std::max(vehicle_->maxSpeed, 1.f);
-        float settledFor = 0;
         for (time_ = kStep; time_ < limit; time_ += kStep) {
             VehicleSimpleControl* v = vehicle_.get();
             if (!v || v->a || !v->enabled()) return fail("wrecked");
             if (GameManager::Level_fail) return fail("the run failed");
-            const float pitch = signedDegrees(v->transform().rotationZ());
-            const bool upright = std::fabs(pitch) < 90;
+            const bool upright = std::fabs(signedDegrees(v->transform().rotationZ())) < 90;
             if (!upright && VehicleSimpleControl::BodyColide) return fail("on its roof");
-            // Past the end and settled on its wheels: not flying or tumbling over it.
-            const bool settled = std::fabs(pitch) < 45 && v->grounded && v->transform().position().x > kFinish;
-            settledFor = settled ? settledFor + kStep : 0;
-            if (settledFor >= kSettle) return {true, ""};
+            if (std::optional<Outcome> end = goal(*v)) return *end;
             const AutoDriver::Pedal p = AutoDriver::decide(*v);
             v->RacePress = p == AutoDriver::Pedal::Throttle;
             v->BrakePress = p == AutoDriver::Pedal::Brake;
@@ -156,6 +186,7 @@ private:
     kes::Engine engine_;
     std::unique_ptr<kes::SettingsStore> store_;
     kes::Ref<VehicleSimpleControl> vehicle_;
+    kes::Ref<kes::GameObject> tile_;  // the tile under test
     float time_ = 0;
 };
 
@@ -193,6 +224,25 @@ TEST_P(StonesAreClimbable, AnOrdinaryVehicleDrivesOverThem) {
 
 INSTANTIATE_TEST_SUITE_P(EveryTemplate, StonesAreClimbable, ::testing::Range(0, content::kTileTemplateCount),
                          [](const auto& info) { return content::tileTemplateName(info.param); });
+
+// A fuel can shown at either candidate spot of any template lies where the
+// free vehicle (every part at level 10), driven as a player would, drives
+// through it rather than over it.
+class FuelCansAreReachable : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(FuelCansAreReachable, TheFreeVehiclePicksTheCanUp) {
+    const auto [tile, spot] = GetParam();
+    TileCrossing rig(content::tileTemplateName(tile), 0, kFullUpgrades);
+    Outcome o = rig.collectCan(spot);
+    EXPECT_TRUE(o.crossed) << tileLabel(tile) << ", can at spot " << spot << ": " << o.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTemplate, FuelCansAreReachable,
+                         ::testing::Combine(::testing::Range(0, content::kTileTemplateCount), ::testing::Values(1, 2)),
+                         [](const auto& info) {
+                             return content::tileTemplateName(std::get<0>(info.param)) + "_spot" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 // The free vehicle at base levels on the tiles every run opens with.
 class FirstVehicleCrosses : public ::testing::TestWithParam<int> {};
