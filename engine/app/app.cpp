@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -227,11 +228,24 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     // A recording session simulates fixed frames so its replay is exact.
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
+    // Every ten seconds the log says how smoothly the game ran, for bug reports.
+    auto rateFrom = last;
+    int framesSince = 0;
+    float slowest = 0;
     while (!engine.quitRequested()) {
         pumpEvents();
         auto now = clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
+        ++framesSince;
+        slowest = std::max(slowest, dt);
+        if (float span = std::chrono::duration<float>(now - rateFrom).count(); span >= 10) {
+            engine.log().info("frame rate " + std::to_string(int(framesSince / span + 0.5f)) + " fps, slowest frame " +
+                              std::to_string(int(slowest * 1000 + 0.5f)) + " ms");
+            rateFrom = now;
+            framesSince = 0;
+            slowest = 0;
+        }
         if (recorder) {
             recorder->beginFrame();
             dt = opt.frameTime;
