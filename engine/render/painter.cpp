@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "engine/render/text_cache.h"
 
@@ -30,7 +35,88 @@ float signedArea(const Vec2* p, int n) {
 // a band this many pixels around the clip rectangle first.
 constexpr float kGuard = 512;
 
+// A batch is rasterised by several threads, each owning interleaved stripes of
+// rows, every one of them going through all triangles in order: each pixel is
+// written by one thread in the same order as by one thread alone, so the
+// picture is the same, only sooner. Small batches are not worth waking them.
+constexpr int kStripeShift = 4;  // 16 rows a stripe
+constexpr size_t kParallelMinTriangles = 96;
+
+class RasterPool {
+public:
+    RasterPool() {
+        unsigned hw = std::thread::hardware_concurrency();
+        int helpers = int(std::clamp(hw, 1u, 8u)) - 1;
+        for (int i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { loop(i + 1); });
+    }
+    ~RasterPool() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    /// Workers including the calling thread.
+    int size() const { return std::min(int(threads_.size()) + 1, limit_); }
+    void setLimit(int n) { limit_ = std::max(1, n); }
+    /// Triangle lists per worker, reused from batch to batch (drawing is one thread's).
+    std::vector<std::vector<uint32_t>>& bins() { return bins_; }
+    /// Runs job(k) for every k in [0, size()): the caller takes 0, the helpers the rest.
+    void run(const std::function<void(int)>& job) {
+        const int helpers = size() - 1;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            job_ = &job;
+            active_ = helpers;
+            pending_ = helpers;
+            ++generation_;
+        }
+        wake_.notify_all();
+        job(0);
+        std::unique_lock<std::mutex> lock(m_);
+        done_.wait(lock, [this] { return pending_ == 0; });
+        job_ = nullptr;
+    }
+
+private:
+    void loop(int k) {
+        uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(int)>* job;
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+                if (stop_) return;
+                seen = generation_;
+                job = job_;
+                if (k > active_) continue;  // not needed for this batch
+            }
+            (*job)(k);
+            std::lock_guard<std::mutex> lock(m_);
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::vector<std::vector<uint32_t>> bins_;
+    std::mutex m_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* job_ = nullptr;
+    uint64_t generation_ = 0;
+    int active_ = 0, pending_ = 0;
+    int limit_ = 1 << 30;
+    bool stop_ = false;
+};
+
+RasterPool& rasterPool() {
+    static RasterPool pool;
+    return pool;
+}
+
 }  // namespace
+
+void setRasterThreads(int n) { rasterPool().setLimit(n); }
 
 Painter::Painter(SDL_Renderer* renderer, TextCache* text, int width, int height, SDL_Surface* target)
     : renderer_(renderer),
@@ -80,7 +166,33 @@ void Painter::clear(Color c) {
 void Painter::flush() {
     if (verts_.empty()) return;
     if (target_) {
-        for (size_t i = 0; i + 2 < verts_.size(); i += 3) raster(verts_[i], verts_[i + 1], verts_[i + 2]);
+        const size_t n = verts_.size() / 3 * 3;
+        if (n / 3 < kParallelMinTriangles || rasterPool().size() < 2) {
+            for (size_t i = 0; i < n; i += 3) raster(verts_[i], verts_[i + 1], verts_[i + 2]);
+            verts_.clear();
+            return;
+        }
+        // Most triangles are small: hand each thread only those that reach its rows.
+        const int stripes = rasterPool().size();
+        auto& bins = rasterPool().bins();
+        bins.resize(size_t(stripes));
+        for (auto& b : bins) b.clear();
+        for (size_t i = 0; i < n; i += 3) {
+            float lo = std::min({verts_[i].position.y, verts_[i + 1].position.y, verts_[i + 2].position.y});
+            float hi = std::max({verts_[i].position.y, verts_[i + 1].position.y, verts_[i + 2].position.y});
+            int yStart = std::max(clipY0_, int(std::ceil(lo - 0.5f)));
+            int yEnd = std::min(clipY1_, int(std::ceil(hi - 0.5f)));
+            if (yStart >= yEnd) continue;
+            int first = yStart >> kStripeShift, last = (yEnd - 1) >> kStripeShift;
+            if (last - first + 1 >= stripes) {
+                for (auto& b : bins) b.push_back(uint32_t(i));
+            } else {
+                for (int blk = first; blk <= last; ++blk) bins[size_t(blk % stripes)].push_back(uint32_t(i));
+            }
+        }
+        rasterPool().run([&](int stripe) {
+            for (uint32_t i : bins[size_t(stripe)]) raster(verts_[i], verts_[i + 1], verts_[i + 2], stripe, stripes);
+        });
         verts_.clear();
         return;
     }
@@ -363,17 +475,19 @@ bool Painter::text(const std::string& s, const RectF& box, const TextStyle& st) 
     return true;
 }
 
-void Painter::raster(const SDL_Vertex& va, const SDL_Vertex& vb, const SDL_Vertex& vc) {
+void Painter::raster(const SDL_Vertex& va, const SDL_Vertex& vb, const SDL_Vertex& vc, int stripe, int stripes) {
     const SDL_Vertex* v[3] = {&va, &vb, &vc};
     std::sort(v, v + 3, [](const SDL_Vertex* a, const SDL_Vertex* b) { return a->position.y < b->position.y; });
     float x0 = v[0]->position.x, y0 = v[0]->position.y;
     float x1 = v[1]->position.x, y1 = v[1]->position.y;
     float x2 = v[2]->position.x, y2 = v[2]->position.y;
-    float det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-    if (!(std::abs(det) > 1e-6f)) return;
     int yStart = std::max(clipY0_, int(std::ceil(y0 - 0.5f)));
     int yEnd = std::min(clipY1_, int(std::ceil(y2 - 0.5f)));
     if (yStart >= yEnd) return;
+    // The stripe that owns a row: rows outside ours are another thread's.
+    auto owner = [stripes](int y) { return (y >> kStripeShift) % stripes; };
+    float det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    if (!(std::abs(det) > 1e-6f)) return;
 
     // Each channel as a plane c(x, y) = c0 + dx * (x - x0) + dy * (y - y0).
     float ch[3][4];
@@ -399,6 +513,12 @@ void Painter::raster(const SDL_Vertex& va, const SDL_Vertex& vb, const SDL_Verte
     const float s02 = (x2 - x0) / (y2 - y0);
     const float s01 = y1 > y0 ? (x1 - x0) / (y1 - y0) : 0, s12 = y2 > y1 ? (x2 - x1) / (y2 - y1) : 0;
     for (int y = yStart; y < yEnd; ++y) {
+        if (stripes > 1 && owner(y) != stripe) {
+            // On to the first row of our next stripe.
+            int block = y >> kStripeShift;
+            y = ((block + (stripe - owner(y) + stripes) % stripes) << kStripeShift) - 1;
+            continue;
+        }
         float yc = y + 0.5f;
         float xa = x0 + s02 * (yc - y0);
         float xb = yc < y1 ? (y1 > y0 ? x0 + s01 * (yc - y0) : x1) : (y2 > y1 ? x1 + s12 * (yc - y1) : x1);

@@ -90,7 +90,8 @@ private:
     void tri(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
     void clippedTri(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
     void feather(const Vec2* points, int n, const Color* colors, Color color, bool closedCcw);
-    void raster(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
+    /// Rasterises the rows of stripe `stripe` of `stripes` (see flush).
+    void raster(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, int stripe = 0, int stripes = 1);
 
     SDL_Renderer* renderer_;
     SDL_Surface* target_;
@@ -101,6 +102,10 @@ private:
     std::vector<SDL_Vertex> verts_;
     std::vector<Vec2> scratch_;
 };
+
+/// At most `n` threads rasterise a batch of triangles (1: the drawing thread
+/// alone). The picture is the same either way; the default is the machine's cores, up to 8.
+void setRasterThreads(int n);
 
 /// Triangles (index triples) of a simple polygon by ear clipping; either winding.
 std::vector<int> triangulate(const std::vector<Vec2>& polygon);
