@@ -164,6 +164,23 @@ Text& priceTag(GameObject& button, const std::string& valueName, const std::stri
     return t;
 }
 
+Button& shopCard(Build& b, GameObject& parent, const ShopItem& it, Vec2 offset, const ShopCardLook& look) {
+    Button& btn = shopButton(parent, it.name, {{0.5f, 0.5f}, offset, look.size}, it.color, it.icon);
+    clickCalls(b, btn, "BottonSound");
+    clickSays(b, btn, it.word);
+    GameObject& o = btn.gameObject();
+    ui::label(o, "ItemName", it.title, {{0.5f, 0}, {0, look.nameY}, {look.nameW, look.nameH}}, look.nameFont);
+    ui::label(o, "ItemAbout", it.about, {{0.5f, 0}, {0, look.aboutY}, {look.aboutW, look.aboutH}}, look.aboutFont,
+              Color::hex(0xbfe3ff))
+        .bold = false;
+    GameObject& tag = ui::element(o, "ItemPrice", {{0.5f, 1}, {0, look.tagY}, look.tagSize});
+    Image& tagBg = ui::image(tag, "", {}, Color::hex(0x101a30, 0.6f), 20);
+    tagBg.raycastTarget = false;
+    priceTag(tag, "ItemPriceText", std::to_string(it.amount), it.gems, look.tagFont);
+    *it.field = &btn;
+    return btn;
+}
+
 Text& toast(Build& b, GameObject& parent, const std::string& name, const std::string& text, const Place& at,
             float fontSize) {
     // The backing is a sibling drawn first; it shows exactly while the message does.

@@ -85,6 +85,28 @@ Button& iconButton(kes::GameObject& parent, const std::string& name, const Place
 /// (the controller greys that icon once the item is bought).
 Button& shopButton(kes::GameObject& parent, const std::string& name, const Place& at, Color color,
                    std::vector<Vec2> icon);
+/// One item of a power-up shop, and the card it becomes.
+struct ShopItem {
+    const char* name;
+    const char* title;
+    const char* about;
+    const char* word;
+    std::vector<Vec2> icon;
+    Color color;
+    int amount;
+    bool gems;
+    Ref<Button>* field;
+};
+/// Sizes of a shop card: the menu's cards are larger than the run's.
+struct ShopCardLook {
+    Vec2 size;
+    float nameY, nameW, nameH, nameFont;
+    float aboutY, aboutW, aboutH, aboutFont;
+    Vec2 tagSize;
+    float tagY, tagFont;
+};
+/// A purchase card that says its item's word when tapped, and is kept in the item's field.
+Button& shopCard(Build& b, kes::GameObject& parent, const ShopItem& item, Vec2 offset, const ShopCardLook& look);
 void clickShows(Button& button, kes::GameObject& target);
 void clickHides(Button& button, kes::GameObject& target);
 void clickCalls(Build& b, Button& button, const std::string& op, std::vector<kes::Json> args = {});

@@ -520,18 +520,7 @@ void buildMenuShop(Build& b) {
     ui::label(root, "ShopHint", "TAKE A POWER-UP INTO YOUR NEXT RUN", {{0.5f, 0}, {0, 140}, {900, 40}}, 28);
 
     const PriceList& price = prices();
-    struct Item {
-        const char* name;
-        const char* title;
-        const char* about;
-        const char* word;
-        std::vector<Vec2> icon;
-        Color color;
-        int amount;
-        bool gems;
-        Ref<Button>* field;
-    };
-    Item items[] = {
+    ShopItem items[] = {
         {"AntiGravityAbilityBtn", "ANTI-GRAVITY", "Earth's pull, 15 s", "antigravityability", shapes::upArrow(),
          colors::kTeal, price.antiGravityGems, true, &b.gm.AntiGravityAbilityBtn},
         {"MagnetAbilityBtn", "MAGNET", "Coins fly to you", "magnetability", shapes::magnet(), pal::kRed,
@@ -541,22 +530,8 @@ void buildMenuShop(Build& b) {
         {"TeleportAbilityBtnOFMenuPanel", "TELEPORT", "Hop to a new world", "teleportability", shapes::sparkle(),
          colors::kPurple, price.teleportGems, true, &b.gm.TeleportAbilityBtnOFMenuPanel},
     };
-    for (int i = 0; i < 4; ++i) {
-        const Item& it = items[i];
-        Button& btn = shopButton(root, it.name, {{0.5f, 0.5f}, {(float(i) - 1.5f) * 262, 20}, {240, 330}}, it.color,
-                                 it.icon);
-        clickCalls(b, btn, "BottonSound");
-        clickSays(b, btn, it.word);
-        GameObject& o = btn.gameObject();
-        ui::label(o, "ItemName", it.title, {{0.5f, 0}, {0, 180}, {230, 40}}, 27);
-        Text& about = ui::label(o, "ItemAbout", it.about, {{0.5f, 0}, {0, 222}, {224, 30}}, 20, Color::hex(0xbfe3ff));
-        about.bold = false;
-        GameObject& tag = ui::element(o, "ItemPrice", {{0.5f, 1}, {0, -38}, {190, 52}});
-        Image& tagBg = ui::image(tag, "", {}, Color::hex(0x101a30, 0.6f), 20);
-        tagBg.raycastTarget = false;
-        priceTag(tag, "ItemPriceText", std::to_string(it.amount), it.gems, 28);
-        *it.field = &btn;
-    }
+    const ShopCardLook look{{240, 330}, 180, 230, 40, 27, 222, 224, 30, 20, {190, 52}, -38, 28};
+    for (int i = 0; i < 4; ++i) shopCard(b, root, items[i], {(float(i) - 1.5f) * 262, 20}, look);
 
     // Over the hint line, where it is read against its own backing instead of the hills.
     b.gm.LowCashText = &toast(b, root, "LowCashText", "NOT ENOUGH COINS OR GEMS!", {{0.5f, 0}, {0, 140}, {720, 58}}, 34);

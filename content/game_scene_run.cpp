@@ -313,18 +313,7 @@ void buildRunShop(Build& b) {
     clickHides(close, root);
 
     const PriceList& price = prices();
-    struct Item {
-        const char* name;
-        const char* title;
-        const char* about;
-        const char* word;
-        std::vector<Vec2> icon;
-        Color color;
-        int amount;
-        bool gems;
-        Ref<Button>* field;
-    };
-    Item items[] = {
+    ShopItem items[] = {
         {"GameAddFuelBtn", "FUEL", "A full tank", "addfuel", shapes::fuelCan(), pal::kRed, price.fuelCoins, false, &b.gm.GameAddFuelBtn},
         {"GameAddMagnetAbilityBtn", "MAGNET", "Coins fly to you", "addmagnetability", shapes::magnet(), Color::hex(0xff5a6e),
          price.magnetCoins, false, &b.gm.GameAddMagnetAbilityBtn},
@@ -335,20 +324,8 @@ void buildRunShop(Build& b) {
         {"TeleportAbilityBtnOFGamePanel", "TELEPORT", "Hop to a new world", "teleportability", shapes::sparkle(), colors::kPurple,
          price.teleportGems, true, &b.gm.TeleportAbilityBtnOFGamePanel},
     };
-    for (int i = 0; i < 5; ++i) {
-        const Item& it = items[i];
-        Button& btn = shopButton(d, it.name, {{0.5f, 0.5f}, {(float(i) - 2) * 214, 0}, {198, 258}}, it.color, it.icon);
-        clickCalls(b, btn, "BottonSound");
-        clickSays(b, btn, it.word);
-        GameObject& o = btn.gameObject();
-        ui::label(o, "ItemName", it.title, {{0.5f, 0}, {0, 146}, {190, 34}}, 24);
-        ui::label(o, "ItemAbout", it.about, {{0.5f, 0}, {0, 180}, {190, 28}}, 18, kSoftBlue).bold = false;
-        GameObject& tag = ui::element(o, "ItemPrice", {{0.5f, 1}, {0, -36}, {170, 46}});
-        Image& tagBg = ui::image(tag, "", {}, Color::hex(0x101a30, 0.6f), 20);
-        tagBg.raycastTarget = false;
-        priceTag(tag, "ItemPriceText", std::to_string(it.amount), it.gems, 26);
-        *it.field = &btn;
-    }
+    const ShopCardLook look{{198, 258}, 146, 190, 34, 24, 180, 190, 28, 18, {170, 46}, -36, 26};
+    for (int i = 0; i < 5; ++i) shopCard(b, d, items[i], {(float(i) - 2) * 214, 0}, look);
 
     b.gm.LowCashTextGamePlay =
         &toast(b, d, "LowCashTextGamePlay", "NOT ENOUGH COINS OR GEMS!", {{0.5f, 1}, {0, -128}, {640, 50}}, 30);
