@@ -454,6 +454,11 @@ bool Painter::text(const std::string& s, const RectF& box, const TextStyle& st) 
     flush();
     auto blit = [&](const TextCache::Entry* t, float dx, float dy, float pad, Color c) {
         if (!t || c.a <= 0) return;
+        if (target_ && t->coverage.size() == size_t(t->w) * size_t(t->h)) {
+            // Straight into the surface: SDL's scaled, tinted blit was half of a frame's drawing.
+            blendCoverage(*t, x + dx - pad, y + dy - pad, t->w * k, t->h * k, c);
+            return;
+        }
         SDL_SetTextureColorMod(t->texture, c.r8(), c.g8(), c.b8());
         SDL_SetTextureAlphaMod(t->texture, c.a8());
         SDL_FRect dst{x + dx - pad, y + dy - pad, t->w * k, t->h * k};
@@ -473,6 +478,35 @@ bool Painter::text(const std::string& s, const RectF& box, const TextStyle& st) 
     blit(e, 0, 0, 0, st.color);
     SDL_RenderFlush(renderer_);  // the glyphs land before later triangles are rasterised
     return true;
+}
+
+void Painter::blendCoverage(const TextCache::Entry& t, float dx, float dy, float dw, float dh, Color c) {
+    if (dw <= 0 || dh <= 0) return;
+    // Nearest source pixel for each target pixel whose centre lies in the box, as SDL's scaled blit does.
+    int x0 = std::max(clipX0_, int(std::ceil(dx - 0.5f))), x1 = std::min(clipX1_, int(std::ceil(dx + dw - 0.5f)));
+    int y0 = std::max(clipY0_, int(std::ceil(dy - 0.5f))), y1 = std::min(clipY1_, int(std::ceil(dy + dh - 0.5f)));
+    if (x0 >= x1 || y0 >= y1) return;
+    const SDL_PixelFormat* fmt = target_->format;
+    const int rs = fmt->Rshift, gs = fmt->Gshift, bs = fmt->Bshift;
+    const Uint32 cr = c.r8(), cg = c.g8(), cb = c.b8(), ca = c.a8();
+    const float sx = float(t.w) / dw, sy = float(t.h) / dh;
+    std::vector<int>& cols = textColumns_;
+    cols.resize(size_t(x1 - x0));
+    for (int x = x0; x < x1; ++x) cols[size_t(x - x0)] = std::clamp(int((x + 0.5f - dx) * sx), 0, t.w - 1);
+    auto* base = static_cast<uint8_t*>(target_->pixels);
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* src = t.coverage.data() + size_t(std::clamp(int((y + 0.5f - dy) * sy), 0, t.h - 1)) * size_t(t.w);
+        auto* row = reinterpret_cast<Uint32*>(base + size_t(y) * target_->pitch);
+        for (int x = x0; x < x1; ++x) {
+            Uint32 a = src[cols[size_t(x - x0)]];
+            if (a == 0) continue;
+            a = (a * ca + 127) / 255;
+            Uint32 d = row[x], inv = 255 - a;
+            Uint32 dr = (d >> rs) & 255, dg = (d >> gs) & 255, db = (d >> bs) & 255;
+            dr = (cr * a + dr * inv + 127) / 255, dg = (cg * a + dg * inv + 127) / 255, db = (cb * a + db * inv + 127) / 255;
+            row[x] = (dr << rs) | (dg << gs) | (db << bs);
+        }
+    }
 }
 
 void Painter::raster(const SDL_Vertex& va, const SDL_Vertex& vb, const SDL_Vertex& vc, int stripe, int stripes) {

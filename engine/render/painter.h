@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/text_cache.h"
 
 namespace kes {
-
-class TextCache;
 
 /// Axis-aligned rectangle in pixels.
 struct RectF {
@@ -90,6 +89,8 @@ private:
     void tri(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
     void clippedTri(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
     void feather(const Vec2* points, int n, const Color* colors, Color color, bool closedCcw);
+    /// Blends a text's coverage, tinted `c`, over the box (dx, dy, dw, dh) of the target surface.
+    void blendCoverage(const TextCache::Entry& t, float dx, float dy, float dw, float dh, Color c);
     /// Rasterises the rows of stripe `stripe` of `stripes` (see flush).
     void raster(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, int stripe = 0, int stripes = 1);
 
@@ -101,6 +102,7 @@ private:
     RectF clip_;
     std::vector<SDL_Vertex> verts_;
     std::vector<Vec2> scratch_;
+    std::vector<int> textColumns_;
 };
 
 /// At most `n` threads rasterise a batch of triangles (1: the drawing thread

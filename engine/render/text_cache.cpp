@@ -98,7 +98,18 @@ const TextCache::Entry* TextCache::get(const std::string& text, float size, bool
     }
     if (!s) return nullptr;
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
-    Entry e{t, s->w, s->h, float(px), frame_};
+    Entry e{t, s->w, s->h, float(px), frame_, {}};
+    // The glyphs are white: their alpha is all a direct blit needs.
+    if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {
+        e.coverage.resize(size_t(argb->w) * size_t(argb->h));
+        SDL_LockSurface(argb);
+        for (int y = 0; y < argb->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(argb->pixels) + size_t(y) * argb->pitch);
+            for (int x = 0; x < argb->w; ++x) e.coverage[size_t(y) * size_t(argb->w) + size_t(x)] = uint8_t(row[x] >> 24);
+        }
+        SDL_UnlockSurface(argb);
+        SDL_FreeSurface(argb);
+    }
     SDL_FreeSurface(s);
     if (!t) return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 #include <tuple>
 #include <unordered_map>
 
@@ -17,12 +18,15 @@ namespace kes {
 
 class TextCache {
 public:
-    /// One rendered text: a white texture of w x h pixels at `renderedSize`.
+    /// One rendered text: a white texture of w x h pixels at `renderedSize`,
+    /// and its coverage (0..255 a pixel, row by row) for drawing straight into
+    /// a surface.
     struct Entry {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         float renderedSize = 0;
         uint64_t lastUsed = 0;
+        std::vector<uint8_t> coverage;
     };
 
     explicit TextCache(SDL_Renderer* renderer);

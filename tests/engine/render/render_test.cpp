@@ -280,6 +280,46 @@ TEST(PainterThreads, ManyThreadsDrawTheSamePixelsAsOne) {
     EXPECT_NE(one[150 + 100 * 301], one[0]);  // something was drawn
 }
 
+// Text drawn straight into the surface: tinted, where its box says, and never
+// outside the clip rectangle.
+TEST(PainterText, LandsTintedInItsBoxAndStaysInsideTheClip) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 200, 80, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    {
+        TextCache cache(r);
+        ASSERT_TRUE(cache.available());
+        Painter p(r, &cache, s->w, s->h, s);
+        p.clear(Color{0, 0, 0, 1});
+        RectF clip{0, 0, 100, 80};
+        p.setClip(&clip);
+        TextStyle st;
+        st.size = 40;
+        st.bold = true;
+        st.color = Color{1, 0, 0, 1};
+        p.text("WWWWWW", RectF{0, 10, 200, 60}, st);  // wider than the clip
+        p.setClip(nullptr);
+    }
+    int red = 0, outside = 0, other = 0;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 v = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch)[x];
+            Uint8 cr, cg, cb;
+            SDL_GetRGB(v, s->format, &cr, &cg, &cb);
+            if (cr == 0 && cg == 0 && cb == 0) continue;
+            if (x >= 100 || y < 10 || y >= 70) ++outside;
+            if (cr > 200 && cg < 10 && cb < 10) ++red;
+            if (cg > 10 || cb > 10) ++other;
+        }
+    EXPECT_GT(red, 200);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(other, 0);  // only shades of the tint over black
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(s);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST(Triangulate, CoversThePolygonAreaExactlyOnce) {
     auto area = [](const std::vector<Vec2>& p) {
         float a = 0;
