@@ -293,9 +293,23 @@ void Painter::featherOutline(const Vec2* p, int n, const Color* colors, Color co
 
 void Painter::fillConvex(const Vec2* p, int n, Color color, const Color* colors, bool doFeather) {
     if (n < 3) return;
-    SDL_Vertex v0 = vert(p[0], colors ? colors[0] : color);
-    for (int i = 1; i + 1 < n; ++i)
-        tri(v0, vert(p[i], colors ? colors[i] : color), vert(p[i + 1], colors ? colors[i + 1] : color));
+    // Points a hair apart (an arc ending where a straight side begins) would make
+    // fan triangles whose shared sides differ by a rounding error: a pixel on such
+    // a side gets blended twice. One of each close pair is enough.
+    std::vector<int> keep;
+    keep.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        Vec2 d = p[i] - p[keep.empty() ? (i + n - 1) % n : keep.back()];
+        if (keep.empty() || d.x * d.x + d.y * d.y > 1e-6f) keep.push_back(i);
+    }
+    if (keep.size() > 1) {
+        Vec2 d = p[keep.back()] - p[keep.front()];
+        if (d.x * d.x + d.y * d.y <= 1e-6f) keep.pop_back();
+    }
+    if (keep.size() < 3) return;
+    auto at = [&](int k) { return vert(p[keep[size_t(k)]], colors ? colors[keep[size_t(k)]] : color); };
+    SDL_Vertex v0 = at(0);
+    for (int i = 1; i + 1 < int(keep.size()); ++i) tri(v0, at(i), at(i + 1));
     if (doFeather) feather(p, n, colors, color, signedArea(p, n) > 0);
 }
 

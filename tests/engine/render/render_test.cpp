@@ -280,6 +280,33 @@ TEST(PainterThreads, ManyThreadsDrawTheSamePixelsAsOne) {
     EXPECT_NE(one[150 + 100 * 301], one[0]);  // something was drawn
 }
 
+// A translucent rounded bar (the level progress bar) is one even layer: no
+// pixel inside it is blended twice where fan triangles meet.
+TEST(PainterFill, TranslucentConvexShapesCoverEachPixelOnce) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    const RectF bars[] = {{470, 30, 340, 28}, {100, 300, 221.5f, 47.25f}, {640, 500, 500, 120}};
+    int uneven = 0;
+    for (const RectF& bar : bars) {
+        {
+            Painter p(r, nullptr, s->w, s->h, s);
+            p.clear(Color{0, 0, 0, 1});
+            auto pts = Painter::roundedRectPoints(bar, bar.h * 0.5f);
+            p.fillConvex(pts.data(), int(pts.size()), Color{1, 1, 1, 0.5f}, nullptr, true);
+        }
+        for (int y = int(bar.y) + 2; y < int(bar.y + bar.h) - 2; ++y)
+            for (int x = int(bar.x + bar.h * 0.5f) + 2; x < int(bar.x + bar.w - bar.h * 0.5f) - 2; ++x) {
+                Uint8 cr, cg, cb;
+                SDL_GetRGB(reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch)[x],
+                           s->format, &cr, &cg, &cb);
+                uneven += cr != 128;
+            }
+    }
+    EXPECT_EQ(uneven, 0);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(s);
+}
+
 // Text drawn straight into the surface: tinted, where its box says, and never
 // outside the clip rectangle.
 TEST(PainterText, LandsTintedInItsBoxAndStaysInsideTheClip) {
