@@ -115,6 +115,33 @@ TEST_F(Headless, FrameShowsSkyGradientEndsConcavePolygonAndLabel) {
     EXPECT_EQ(countBright(), 0);
 }
 
+// A ring is one outline that runs out to the rim, round it, in along a
+// zero-width cut and round the hole: the stroke goes round rim and hole only.
+TEST_F(Headless, ARingIconsOutlineLeavesItsCutAlone) {
+    Camera& cam = camera(10);
+    cam.backgroundColor = Color{0, 0, 0, 1};
+    GameObject& canvas = ui::canvas(engine, "Canvas");
+    std::vector<Vec2> ring;
+    for (int i = 0; i <= 36; ++i) {
+        float a = (90 + 10.0f * i) * kDeg2Rad;
+        ring.push_back({0.5f + 0.5f * std::cos(a), 0.5f - 0.5f * std::sin(a)});
+    }
+    for (int i = 36; i >= 0; --i) {
+        float a = (90 + 10.0f * i) * kDeg2Rad;
+        ring.push_back({0.5f + 0.3f * std::cos(a), 0.5f - 0.3f * std::sin(a)});
+    }
+    Image& icon = ui::icon(canvas, "Ring", {{0.5f, 0.5f}, {0, 0}, {600, 600}}, ring, Color{1, 1, 1, 1});
+    icon.outlineWidth = 8;
+    icon.outlineColor = Color{1, 0, 0, 1};
+    icon.shadowOffset = {0, 0};
+    frame();
+    // Down the cut at the top, between rim and hole (150 px across: rim at y 15, hole at 45).
+    for (int y = 22; y <= 38; ++y) EXPECT_TRUE(near(rs->pixel(160, y), Color{1, 1, 1, 1}, 0.1f)) << "y " << y;
+    // The rim itself is stroked.
+    EXPECT_GT(rs->pixel(160, 15).r, 0.8f);
+    EXPECT_LT(rs->pixel(160, 15).g, 0.5f);
+}
+
 TEST_F(Headless, ScreenshotIsAnOpaquePngOfTheLastFrame) {
     Camera& cam = camera(10);
     cam.backgroundColor = Color::hex(0x336699);
