@@ -31,6 +31,23 @@ float signedArea(const Vec2* p, int n) {
     return a * 0.5f;
 }
 
+// The corners of an outline without points a hair apart (an arc ending where a
+// straight side begins): fanned, such a pair makes a needle triangle and two
+// neighbours whose shared side differs by a rounding error, so a pixel lying on
+// it is blended more than once.
+std::vector<int> distinctCorners(const Vec2* p, int n) {
+    auto close = [p](int a, int b) {
+        Vec2 d = p[a] - p[b];
+        return d.x * d.x + d.y * d.y <= 1e-6f;
+    };
+    std::vector<int> keep;
+    keep.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        if (keep.empty() || !close(i, keep.back())) keep.push_back(i);
+    while (keep.size() > 1 && close(keep.back(), keep.front())) keep.pop_back();
+    return keep;
+}
+
 // SDL's rasteriser overflows far outside the target; triangles are clipped to
 // a band this many pixels around the clip rectangle first.
 constexpr float kGuard = 512;
@@ -293,19 +310,7 @@ void Painter::featherOutline(const Vec2* p, int n, const Color* colors, Color co
 
 void Painter::fillConvex(const Vec2* p, int n, Color color, const Color* colors, bool doFeather) {
     if (n < 3) return;
-    // Points a hair apart (an arc ending where a straight side begins) would make
-    // fan triangles whose shared sides differ by a rounding error: a pixel on such
-    // a side gets blended twice. One of each close pair is enough.
-    std::vector<int> keep;
-    keep.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        Vec2 d = p[i] - p[keep.empty() ? (i + n - 1) % n : keep.back()];
-        if (keep.empty() || d.x * d.x + d.y * d.y > 1e-6f) keep.push_back(i);
-    }
-    if (keep.size() > 1) {
-        Vec2 d = p[keep.back()] - p[keep.front()];
-        if (d.x * d.x + d.y * d.y <= 1e-6f) keep.pop_back();
-    }
+    const std::vector<int> keep = distinctCorners(p, n);
     if (keep.size() < 3) return;
     auto at = [&](int k) { return vert(p[keep[size_t(k)]], colors ? colors[keep[size_t(k)]] : color); };
     SDL_Vertex v0 = at(0);
@@ -655,7 +660,8 @@ std::vector<int> triangulate(const std::vector<Vec2>& poly) {
         }
         // All turns one way and once around: not a star that winds twice.
         if (fan && std::fabs(std::fabs(turning) - 2 * kPi) < 0.01f) {
-            for (int k = 1; k + 1 < n; ++k) out.insert(out.end(), {0, k, k + 1});
+            const std::vector<int> keep = distinctCorners(poly.data(), n);
+            for (size_t k = 1; k + 1 < keep.size(); ++k) out.insert(out.end(), {keep[0], keep[k], keep[k + 1]});
             return out;
         }
     }

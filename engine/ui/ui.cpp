@@ -47,26 +47,30 @@ void fillShape(Painter& p, const std::vector<Vec2>& pts, bool convex, const Rect
 
 Vec2 radialDir(float a) { return {std::sin(a), -std::cos(a)}; }
 
-// The outline of a shape, leaving out the zero-width cuts an outline with a hole
-// (a ring) runs along twice, once each way: stroked, those show as a seam.
-void strokeSilhouette(Painter& p, const std::vector<Vec2>& pts, float width, Color color) {
+// Edges an outline also runs the other way round: the zero-width cut of a
+// shape with a hole (a ring). `pts` are the shape's own 0..1 points.
+std::vector<bool> zeroWidthCuts(const std::vector<Vec2>& pts) {
     const size_t n = pts.size();
-    auto same = [](Vec2 a, Vec2 b) { return std::abs(a.x - b.x) < 0.05f && std::abs(a.y - b.y) < 0.05f; };
+    auto same = [](Vec2 a, Vec2 b) { return std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f; };
     std::vector<bool> cut(n, false);
-    bool any = false;
     for (size_t i = 0; i < n; ++i) {
         Vec2 a = pts[i], b = pts[(i + 1) % n];
         if (same(a, b)) continue;
-        for (size_t j = 0; j < n && !cut[i]; ++j)
-            if (j != i && same(pts[j], b) && same(pts[(j + 1) % n], a)) cut[i] = any = true;
+        for (size_t j = 0; j < n && !cut[i]; ++j) cut[i] = j != i && same(pts[j], b) && same(pts[(j + 1) % n], a);
     }
-    if (!any) {
+    return cut;
+}
+
+// Strokes a closed outline, leaving out its cuts: stroked, they show as a seam.
+void strokeOutline(Painter& p, const std::vector<Vec2>& pts, const std::vector<bool>& cut, float width, Color color) {
+    const size_t n = pts.size();
+    size_t start = 0;
+    while (start < n && !cut[start]) ++start;
+    if (start == n) {
         p.polyline(pts, width, color, true);
         return;
     }
     // Open runs between the cuts, each from the end of one cut to the start of the next.
-    size_t start = 0;
-    while (!cut[start]) ++start;
     std::vector<Vec2> run;
     for (size_t k = 1; k <= n; ++k) {
         size_t i = (start + k) % n;
@@ -158,12 +162,18 @@ void Image::drawGraphic(Painter& p, const RectF& r, float scale, bool greyed) {
     if (outlineWidth > 0) {
         Color oc = shownColor(outlineColor, greyed);
         float w = std::max(1.0f, outlineWidth * scale);
-        if (radial)
+        if (radial) {
             p.polyline(base, w, oc.withAlpha(oc.a * 0.5f), true);
-        else if (shape == ImageShape::Polygon)
-            strokeSilhouette(p, parts.front(), w, oc);
-        else
+        } else if (shape == ImageShape::Polygon && f >= 1) {
+            // The cuts depend on the shape alone: found once, not every frame.
+            if (cutsOf_ != polygon) {
+                cutsOf_ = polygon;
+                cuts_ = zeroWidthCuts(polygon);
+            }
+            strokeOutline(p, base, cuts_, w, oc);
+        } else {
             p.polyline(parts.front(), w, oc, true);
+        }
     }
 }
 

@@ -93,6 +93,10 @@ public:
     void setFill(float f) { fillAmount = clamp01(f); }
     void drawGraphic(Painter& p, const RectF& r, float scale, bool greyed) override;
     void dumpState(nlohmann::json& j) const;
+
+private:
+    std::vector<Vec2> cutsOf_;  // the polygon `cuts_` was found for
+    std::vector<bool> cuts_;    // edges of `polygon` that are a zero-width cut
 };
 
 /// A text label.
