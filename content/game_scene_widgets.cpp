@@ -7,7 +7,8 @@
 #include "engine/store/settings_store.h"
 #include "engine/ui/ui.h"
 #include "gameflow/GameManager.h"
-#include "gameflow/keys.h"
+#include "runstate/keys.h"
+#include "runstate/stored.h"
 
 namespace kestrava::content {
 
@@ -21,7 +22,7 @@ bool shown(const Ref<GameObject>& r) {
 void setShown(const Ref<GameObject>& r, bool on) {
     if (GameObject* o = r.get(); o && o->activeSelf() != on) o->setActive(on);
 }
-int stored(const std::string& key) { return engine().hasStore() ? engine().store().getInt(key) : 0; }
+int stored(const std::string& key) { return engine().hasStore() ? kestrava::stored::read(engine().store(), key) : 0; }
 }  // namespace
 
 // --- pedals from keys and triggers

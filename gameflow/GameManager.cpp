@@ -1,6 +1,8 @@
 #include "gameflow/GameManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/audio/audio.h"
@@ -10,8 +12,10 @@
 #include "engine/ui/ui.h"
 #include "gameflow/catalogue.h"
 #include "gameflow/config.h"
-#include "gameflow/keys.h"
 #include "gameflow/links.h"
+#include "runstate/Wallet.h"
+#include "runstate/keys.h"
+#include "runstate/stored.h"
 
 namespace kestrava {
 
@@ -21,8 +25,10 @@ constexpr kes::Color kGreyed = kes::Color::bytes(73, 73, 73, 255);
 constexpr kes::Color kWhite = kes::Color::bytes(255, 255, 255, 255);
 
 kes::SettingsStore& store() { return kes::engine().store(); }
-int readKey(std::string_view key) { return store().getInt(key); }
+int readKey(std::string_view key) { return kestrava::stored::read(store(), key); }
 void writeKey(std::string_view key, int value) { store().setInt(key, value); }
+using Currency = kestrava::Wallet::Currency;
+using kestrava::stored::addPoints;
 
 GameObject* objectOf(const Ref<GameObject>& r) { return r.get(); }
 template <class T>
@@ -306,15 +312,19 @@ void GameManager::refreshEnvironmentPanel() {
 }
 
 void GameManager::UnlockEnvCoins() {
-    if (EnvirenmentNo < 2 || EnvirenmentNo > 12 || readKey("score") < EnvPrice) return;
+    if (EnvirenmentNo < 2 || EnvirenmentNo > 12) return;
+    Wallet wallet(store());
+    if (!wallet.canPay(Currency::Coins, EnvPrice)) return;
     writeKey(keys::env(EnvirenmentNo), 2);
-    writeKey("score", readKey("score") - EnvPrice);
+    wallet.pay(Currency::Coins, EnvPrice);
 }
 
 void GameManager::UnlockEnvGems() {
-    if (EnvirenmentNo < 2 || EnvirenmentNo > 12 || readKey("gems") < EnvGems) return;
+    if (EnvirenmentNo < 2 || EnvirenmentNo > 12) return;
+    Wallet wallet(store());
+    if (!wallet.canPay(Currency::Gems, EnvGems)) return;
     writeKey(keys::env(EnvirenmentNo), 2);
-    writeKey("gems", readKey("gems") - EnvGems);
+    wallet.pay(Currency::Gems, EnvGems);
 }
 
 // --- the frame tick
@@ -425,12 +435,14 @@ void GameManager::runLevelProgress(int n) {
     if (!(covered > float(DistanceMultiPlyer))) return;
 
     const int bonus = DistanceMultiPlyer / 10;
-    Total_Level_Achieve_Score += bonus;
-    Coin_Score += bonus;
+    // At the top level the run keeps going but no level is added.
+    if (readKey(keys::level(n)) >= stored::kMaxLevel) return;
+    addPoints(Total_Level_Achieve_Score, bonus);
+    addPoints(Coin_Score, bonus);
     if (GameObject* car = CurrrentCar.get()) links::setVehicleStartPosition(car->transform().position());
     const int L = readKey(keys::level(n)) + 1;
     writeKey(keys::level(n), L);
-    writeKey(keys::distance(n), readKey(keys::distance(n)) + DistanceMultiPlyer);
+    writeKey(keys::distance(n), stored::clampTo(keys::distance(n), int64_t(readKey(keys::distance(n))) + DistanceMultiPlyer));
     setShown(NextLevelAchieveText, true);
     DistanceMultiPlyer = DM * L;
     SpawnGem = true;
@@ -466,8 +478,8 @@ void GameManager::runAirTime() {
     setShown(InAirText, true);
     const int p = int(std::floor(Air_Score * 25));
     setText(InAirScoreText, std::to_string(p));
-    Total_InAirScore += p;
-    Coin_Score += p;
+    addPoints(Total_InAirScore, p);
+    addPoints(Coin_Score, p);
     if (readKey("ach8") == 0 && Air_Score >= 15) writeKey("ach8", 2);
 }
 
@@ -493,8 +505,8 @@ void GameManager::runFlips() {
         setShown(hiddenText, false);
         setShown(shownText, true);
         setText(shownText, std::string(name) + " " + std::to_string(count));
-        Total_Flip_Score += count * worth;
-        Coin_Score += count * worth;
+        addPoints(Total_Flip_Score, int64_t(count) * worth);
+        addPoints(Coin_Score, int64_t(count) * worth);
         playCoinSound();
         if (readKey("ach9") == 0 && count >= 10) writeKey("ach9", 2);
     };
@@ -545,9 +557,11 @@ void GameManager::LevelFail() {
     setShown(LevelFailText, false);
     setShown(GamePlayPanel, false);
     setShown(LevelFAilPanel, true);
-    All_Scores_Sum = Total_Flip_Score + Total_Coin_Score + Total_InAirScore + Total_Level_Achieve_Score;
+    All_Scores_Sum = 0;
+    for (int part : {Total_Flip_Score, Total_Coin_Score, Total_InAirScore, Total_Level_Achieve_Score})
+        addPoints(All_Scores_Sum, part);
     StartAddScore();
-    writeKey("score", readKey("score") + All_Scores_Sum);
+    Wallet(store()).add(Currency::Coins, All_Scores_Sum);
     ShowInterstial();
     ShowBannerTop();
 }
@@ -608,18 +622,17 @@ void GameManager::refreshVehiclePanel() {
 }
 
 // Coins and gems buy a vehicle the same way: price by number, pay first, then unlock.
-static void unlockVehicleWith(const char* currency, int step, int& price) {
+static void unlockVehicleWith(Currency currency, int step, int& price) {
     const int n = GameManager::Car_number;
     if (n < 1 || n > 13) return;
     price = n * step;
-    if (readKey(currency) < price) return;
-    writeKey(currency, readKey(currency) - price);
+    if (!Wallet(store()).pay(currency, price)) return;
     writeKey(keys::car(n), 2);
 }
 
-void GameManager::UnlockVehicle() { unlockVehicleWith("score", prices().vehicleCoinStep, CarPrice); }
+void GameManager::UnlockVehicle() { unlockVehicleWith(Currency::Coins, prices().vehicleCoinStep, CarPrice); }
 
-void GameManager::UnlockVehicleGems() { unlockVehicleWith("gems", prices().vehicleGemStep, CarGems); }
+void GameManager::UnlockVehicleGems() { unlockVehicleWith(Currency::Gems, prices().vehicleGemStep, CarGems); }
 
 void GameManager::refreshUpgradePanel() {
     const int c = Car_number;
@@ -648,9 +661,9 @@ void GameManager::refreshUpgradePanel() {
 void GameManager::buyUpgrade(std::string_view part) {
     const std::string key = keys::upgrade(Car_number, part);
     const int level = readKey(key);
-    const int price = level * prices().upgradeStep;
-    if (readKey("score") < price) return;
-    writeKey("score", readKey("score") - price);
+    // Past the top a level would only be clamped back on the next read: the coins would buy nothing.
+    if (level >= stored::kMaxUpgradeLevel) return;
+    if (!Wallet(store()).pay(Currency::Coins, int64_t(level) * prices().upgradeStep)) return;
     writeKey(key, level + 1);
 }
 
@@ -678,13 +691,11 @@ void GameManager::refreshGamePlayShop() {
     setShopButton(GameAddAntiGravityAbilityBtn, EnvirenmentNo > 3 && !AntiGravityAbility);
 }
 
-bool GameManager::pay(const char* key, int price, const Ref<kes::Text>& lowCash) {
-    const int balance = readKey(key);
-    if (balance < price) {
+bool GameManager::pay(Wallet::Currency currency, int price, const Ref<kes::Text>& lowCash) {
+    if (!Wallet(store()).pay(currency, price)) {
         setShown(lowCash, true);
         return false;
     }
-    writeKey(key, balance - price);
     return true;
 }
 
@@ -804,47 +815,47 @@ void GameManager::BtnClick(std::string btn) {
     } else if (btn == "addability") {
         kes::gameTime().timeScale = 0;
     } else if (btn == "magnetability") {
-        if (pay("score", price.magnetCoins, LowCashText)) {
+        if (pay(Currency::Coins, price.magnetCoins, LowCashText)) {
             MagnetAbility = true;
             setShopButton(MagnetAbilityBtn, false);
         }
     } else if (btn == "boostability") {
-        if (pay("score", price.boostCoins, LowCashText)) {
+        if (pay(Currency::Coins, price.boostCoins, LowCashText)) {
             BoostAbility = true;
             setShopButton(BoostAbilityBtn, false);
-            writeKey("bostcount", readKey("bostcount") + 1);
+            stored::addToCount(store(), keys::kBostcount);
         }
     } else if (btn == "antigravityability") {
-        if (pay("gems", price.antiGravityGems, LowCashText)) {
+        if (pay(Currency::Gems, price.antiGravityGems, LowCashText)) {
             AntiGravityAbility = true;
             setShown(GamePlayAntigravityBtn, true);
             setShopButton(AntiGravityAbilityBtn, false);
         }
     } else if (btn == "teleportability") {
         // The in-run shop's teleport button says this word too; its message must show where the player is.
-        if (pay("gems", price.teleportGems, isShown(AbilityPanelGamePlay) ? LowCashTextGamePlay : LowCashText)) {
+        if (pay(Currency::Gems, price.teleportGems, isShown(AbilityPanelGamePlay) ? LowCashTextGamePlay : LowCashText)) {
             TeleportAbility = true;
             setShopButton(TeleportAbilityBtnOFMenuPanel, false);
         }
     } else if (btn == "addmagnetability") {
-        if (pay("score", price.magnetCoins, LowCashTextGamePlay)) {
+        if (pay(Currency::Coins, price.magnetCoins, LowCashTextGamePlay)) {
             MagnetStart = true;
             setShopButton(GameAddMagnetAbilityBtn, false);
         }
     } else if (btn == "addboostability") {
-        if (pay("score", price.boostCoins, LowCashTextGamePlay)) {
+        if (pay(Currency::Coins, price.boostCoins, LowCashTextGamePlay)) {
             DiamondCount = 10;
             setShopButton(GameAddBoostAbilityBtn, false);
-            writeKey("bostcount", readKey("bostcount") + 1);
+            stored::addToCount(store(), keys::kBostcount);
         }
     } else if (btn == "addntigravityability") {
-        if (pay("gems", price.antiGravityGems, LowCashTextGamePlay)) {
+        if (pay(Currency::Gems, price.antiGravityGems, LowCashTextGamePlay)) {
             AntiGravityAbility = true;
             setShown(GamePlayAntigravityBtn, true);
             setShopButton(GameAddAntiGravityAbilityBtn, false);
         }
     } else if (btn == "addfuel") {
-        if (pay("score", price.fuelCoins, LowCashTextGamePlay)) {
+        if (pay(Currency::Coins, price.fuelCoins, LowCashTextGamePlay)) {
             links::setVehicleFuel(100);
             setShopButton(GameAddFuelBtn, false);
         }

@@ -13,6 +13,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
+#include "runstate/Wallet.h"
 
 namespace kes {
 class Text;
@@ -217,7 +218,7 @@ private:
     void selectVehicle(int number);
     void buyUpgrade(std::string_view part);
     /// A purchase of the ability shops: true when the balance under `key` covered `price`.
-    bool pay(const char* key, int price, const Ref<kes::Text>& lowCash);
+    bool pay(Wallet::Currency currency, int price, const Ref<kes::Text>& lowCash);
     void clearRunState(bool keepSelection);
     GameObject* spawnVehicle(kes::Vec3 at);
     float vehicleX() const;

@@ -8,6 +8,8 @@
 #include "pickups/GemBehavior.h"
 #include "pickups/RisingText.h"
 #include "pickups/pickup_support.h"
+#include "runstate/Wallet.h"
+#include "runstate/stored.h"
 
 namespace kestrava {
 
@@ -48,8 +50,8 @@ void CoinBehavior::onTriggerEnter2D(kes::Collider2D& other) {
     GameManager::CoinCollectSound = true;
     pickups::playCollectAnimation(gameObject());
     pickups::restartPulse("score");
-    GameManager::Coin_Score += CoinValue;
-    GameManager::Total_Coin_Score += CoinValue;
+    stored::addPoints(GameManager::Coin_Score, CoinValue);
+    stored::addPoints(GameManager::Total_Coin_Score, CoinValue);
     if (auto* circle = getComponent<kes::CircleCollider2D>()) circle->setEnabled(false);
 }
 
@@ -107,7 +109,7 @@ void GemBehavior::onTriggerEnter2D(kes::Collider2D& other) {
     if (auto* box = getComponent<kes::BoxCollider2D>()) box->setEnabled(false);
     auto& e = kes::engine();
     if (e.hasStore())
-        e.store().setInt("gems", e.store().getInt("gems") + 1);
+        Wallet(e.store()).add(Wallet::Currency::Gems, 1);
     else
         kes::debugLog().info("No settings store: the gem is not banked.");
     pickups::attachToCamera(gameObject());

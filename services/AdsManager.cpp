@@ -5,6 +5,7 @@
 #include "engine/core/object.h"
 #include "engine/store/settings_store.h"
 #include "gameflow/GameManager.h"
+#include "runstate/Wallet.h"
 
 namespace kestrava {
 
@@ -256,8 +257,7 @@ void AdsManager::payReward() {
     if (GameManager::VideoReward) {
         GameManager::VideoReward = false;
         if (kes::engine().hasStore()) {
-            kes::SettingsStore& store = kes::engine().store();
-            store.setInt("score", store.getInt("score") + 1000);
+            Wallet(kes::engine().store()).add(Wallet::Currency::Coins, 1000);
         } else {
             kes::debugLog().warning("AdsManager: no settings store; 1000 coins not paid.");
         }

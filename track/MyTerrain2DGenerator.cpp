@@ -3,6 +3,8 @@
 #include "engine/render/renderer.h"
 #include "engine/store/settings_store.h"
 #include "gameflow/GameManager.h"
+#include "runstate/keys.h"
+#include "runstate/stored.h"
 #include "vehicle/VehicleSimpleControl.h"
 
 namespace kestrava {
@@ -36,7 +38,7 @@ void MyTerrain2DGenerator::start() {
 int MyTerrain2DGenerator::currentLevel() {
     auto& e = kes::engine();
     if (!e.hasStore()) return 0;
-    return e.store().getInt("LevelAchieveOfEnv" + std::to_string(GameManager::EnvirenmentNo));
+    return stored::read(e.store(), keys::level(GameManager::EnvirenmentNo));
 }
 
 kes::MaterialPtr MyTerrain2DGenerator::groundMaterial() const { return entry(TerrainMat, GameManager::EnvirenmentNo); }

@@ -6,6 +6,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/store/settings_store.h"
+#include "runstate/keys.h"
+#include "runstate/stored.h"
 
 namespace kestrava {
 
@@ -14,11 +16,10 @@ UpgradeLevels readUpgradeLevels(int carNumber) {
     auto& e = kes::engine();
     if (!e.hasStore()) return lv;
     auto& s = e.store();
-    const std::string car = "car" + std::to_string(carNumber);
-    lv.engine = s.getInt(car + "engine");
-    lv.suspension = s.getInt(car + "suspension");
-    lv.tyres = s.getInt(car + "tyres");
-    lv.farward = s.getInt(car + "farward");
+    lv.engine = stored::read(s, keys::upgrade(carNumber, "engine"));
+    lv.suspension = stored::read(s, keys::upgrade(carNumber, "suspension"));
+    lv.tyres = stored::read(s, keys::upgrade(carNumber, "tyres"));
+    lv.farward = stored::read(s, keys::upgrade(carNumber, "farward"));
     return lv;
 }
 
