@@ -388,8 +388,9 @@ TileMesh mountainMesh(const TileDesc& s) {
     const int steps = std::max(8, int(hz.width / 4));
     for (int i = 0; i <= steps; ++i) {
         float t = float(i) / float(steps), x = hz.x - hz.width / 2 + t * hz.width;
-        // A rounded hump with a flattened top, so it can be driven over with speed.
-        float bump = std::pow(std::sin(kes::kPi * t), 1.6f);
+        // A rounded hump with a flattened top, so it can be driven over with speed. The
+        // sine of a float pi is a hair below zero, and its power would be NaN at the far foot.
+        float bump = std::pow(std::max(0.f, std::sin(kes::kPi * t)), 1.6f);
         m.vertices.push_back({x, s.height(x) + hz.height * bump});
         m.shade.push_back(0);
     }

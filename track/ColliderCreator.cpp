@@ -48,7 +48,11 @@ std::vector<std::vector<kes::Vec2>> ColliderCreator::outlines(const std::vector<
         do {
             path.push_back(vertices[size_t(v)]);
             auto it = successor.find(v);
-            if (it == successor.end()) return paths;  // an open outline ends the trace
+            if (it == successor.end()) {
+                kes::debugLog().info("ColliderCreator: the outline from vertex " + std::to_string(start) +
+                                     " stops open at vertex " + std::to_string(v) + "; tracing stopped.");
+                return paths;
+            }
             v = it->second;
             if (v > highest) highest = v;
             if (++steps > size_t(n)) {
@@ -71,6 +75,7 @@ void ColliderCreator::start() {
     auto* mesh = o.getComponent<kes::MeshRenderer>();
     if (!mesh || mesh->vertices.empty() || mesh->triangles.empty()) return;
     auto paths = outlines(mesh->vertices, mesh->triangles);
+    if (paths.empty()) kes::debugLog().info("ColliderCreator: " + o.name + " has no closed outline; it is not solid.");
     auto& collider = o.addComponent<kes::PolygonCollider2D>();
     collider.setPathCount(0);
     for (auto& p : paths) collider.addPath(std::move(p));

@@ -3,6 +3,7 @@
 // cross with a strong vehicle is a faulty tile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "engine/store/settings_store.h"
 #include "gameflow/GameManager.h"
 #include "gameflow/catalogue.h"
+#include "track/MyTerrain2DGenerator.h"
 #include "vehicle/DetectCollision.h"
 #include "vehicle/VehicleSimpleControl.h"
 
@@ -73,15 +75,20 @@ struct Outcome {
     std::string why;  ///< what stopped the vehicle, and where
 };
 
+/// Which hidden set pieces the tiles show, as the level bands do.
+struct Shown {
+    bool stones = false;    ///< every tile's stone set (levels 9 to 49)
+    bool mountain = false;  ///< the tile under test's hazard slot, if it is a mountain (levels 15 to 24, 45 on)
+};
+
 /// An engine with an in-memory store, Earth's gravity, the real tile and
 /// vehicle templates, the tile under test laid second in a row of gentle
 /// tiles, and vehicle `car` at the run's start point with every part at
-/// `upgradeLevel`. With `stones`, every tile shows its stone set, as levels
-/// 9 to 49 do.
+/// `upgradeLevel`; the tiles show the set pieces of `shown`.
 class TileCrossing {
 public:
     TileCrossing(const std::string& tileTemplate, int car, int upgradeLevel,
-                 const std::function<void(kes::Engine&)>& moreTemplates = {}, bool stones = false) {
+                 const std::function<void(kes::Engine&)>& moreTemplates = {}, Shown shown = {}) {
         store_ = kes::SettingsStore::openInMemory(engine_.log());
         engine_.setStore(store_.get());
         engine_.addScene("Crossing", [](kes::Engine&) {});
@@ -107,8 +114,12 @@ public:
         const std::string row[] = {gentle, tileTemplate, gentle, gentle};
         for (int i = 0; i < 4; ++i) {
             kes::GameObject* tile = engine_.instantiate({row[i]}, {float(i) * kTileLength, 0, 0});
+            if (!tile) continue;
             if (i == 1) tile_ = tile;
-            if (kes::GameObject* set = tile ? tile->findChild("Stones") : nullptr; set && stones) set->setActive(true);
+            if (shown.stones) tile->child(tile_child::kStoneSet)->setActive(true);
+            if (kes::GameObject* slot = tile->child(tile_child::kHazardSlot);
+                i == 1 && shown.mountain && slot->compareTag("Ground"))
+                slot->setActive(true);
         }
         if (kes::GameObject* o = engine_.instantiate({content::vehicleTemplateName(car)}, kStart))
             vehicle_ = o->getComponent<VehicleSimpleControl>();
@@ -126,6 +137,18 @@ public:
             settledFor = settled ? settledFor + kStep : 0;
             if (settledFor >= kSettle) return Outcome{true, ""};
             return std::nullopt;
+        });
+    }
+
+    /// Drives until the body's origin passes x `atX` of the tile under test
+    /// and reports its height there and whether its wheels were on the ground.
+    Outcome bodyHeightAt(float atX, float& y, bool& grounded) {
+        return driveUntil([&](VehicleSimpleControl& v) -> std::optional<Outcome> {
+            const kes::Vec3 p = v.transform().position();
+            if (p.x < kTileLength + atX) return std::nullopt;
+            y = p.y;
+            grounded = v.grounded;
+            return Outcome{true, ""};
         });
     }
 
@@ -211,13 +234,63 @@ TEST_P(StrongVehicleCrosses, EndToEndAndLandsUpright) {
 INSTANTIATE_TEST_SUITE_P(EveryTemplate, StrongVehicleCrosses, ::testing::Range(0, content::kTileTemplateCount),
                          [](const auto& info) { return content::tileTemplateName(info.param); });
 
+std::vector<int> templatesWith(content::HazardSpec::Kind kind) {
+    std::vector<int> out;
+    const auto& d = content::tileDescs();
+    for (size_t i = 0; i < d.size(); ++i)
+        if (d[i].hazard.kind == kind) out.push_back(int(i));
+    return out;
+}
+
+// A mountain is solid ground to drive over: the strong vehicle crosses every
+// template with its mountain shown, among the stones shown with it.
+class MountainsAreCrossable : public ::testing::TestWithParam<int> {};
+
+TEST_P(MountainsAreCrossable, TheStrongVehicleDrivesOverTheMountain) {
+    TileCrossing rig(content::tileTemplateName(GetParam()), kStrongCar, kFullUpgrades, {},
+                     {.stones = true, .mountain = true});
+    Outcome o = rig.drive();
+    EXPECT_TRUE(o.crossed) << tileLabel(GetParam()) << " with its mountain: " << o.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMountain, MountainsAreCrossable,
+                         ::testing::ValuesIn(templatesWith(content::HazardSpec::Kind::Mountain)),
+                         [](const auto& info) { return content::tileTemplateName(info.param); });
+
+// The control that the mountains are there at all: over the top of the
+// hump, the body rides higher by most of the mountain's height than it does
+// on the same tile without it. Mountains that the plain run flies over (off
+// a kicker or across a valley) say nothing either way and are left out.
+TEST(TileCrossingTest, AMountainLiftsTheBodyOverIt) {
+    std::vector<std::string> compared;
+    for (int tile : templatesWith(content::HazardSpec::Kind::Mountain)) {
+        const content::HazardSpec& m = content::tileDescs()[size_t(tile)].hazard;
+        float plain = 0, over = 0;
+        bool onGround = false, ignored = false;
+        {
+            TileCrossing rig(content::tileTemplateName(tile), kOrdinaryCar, kFullUpgrades);
+            Outcome o = rig.bodyHeightAt(m.x, plain, onGround);
+            ASSERT_TRUE(o.crossed) << tileLabel(tile) << ": " << o.why;
+        }
+        if (!onGround) continue;
+        TileCrossing rig(content::tileTemplateName(tile), kOrdinaryCar, kFullUpgrades, {}, {.mountain = true});
+        Outcome o = rig.bodyHeightAt(m.x, over, ignored);
+        ASSERT_TRUE(o.crossed) << tileLabel(tile) << ": " << o.why;
+        EXPECT_GT(over - plain, 0.6f * m.height) << tileLabel(tile) << ": " << plain << " without, " << over << " with";
+        compared.push_back(tileLabel(tile));
+    }
+    // Long Valley's mountain lies on a gentle crest that every vehicle drives over.
+    EXPECT_NE(std::find(compared.begin(), compared.end(), tileLabel(6)), compared.end());
+    EXPECT_GE(compared.size(), 8u);
+}
+
 // Stones are obstacles, not walls: an ordinary vehicle with a good garage
 // (the City Bus, wheels of radius 3.2, every part at level 10) climbs over
 // every template's stone set.
 class StonesAreClimbable : public ::testing::TestWithParam<int> {};
 
 TEST_P(StonesAreClimbable, AnOrdinaryVehicleDrivesOverThem) {
-    TileCrossing rig(content::tileTemplateName(GetParam()), kOrdinaryCar, kFullUpgrades, {}, true);
+    TileCrossing rig(content::tileTemplateName(GetParam()), kOrdinaryCar, kFullUpgrades, {}, {.stones = true});
     Outcome o = rig.drive();
     EXPECT_TRUE(o.crossed) << tileLabel(GetParam()) << " with its stones: " << o.why;
 }

@@ -80,6 +80,24 @@ TEST(ColliderOutlineTest, AnOpenOutlineKeepsWhatWasTraced) {
     kes::Engine engine;
     // Vertex 0 is not on any outline edge: nothing is traced.
     EXPECT_TRUE(ColliderCreator::outlines({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {1, 2, 3}).empty());
+    // The first island closes; the second stops at a vertex that leads nowhere.
+    engine.log().mark();
+    auto paths = ColliderCreator::outlines({{0, 0}, {1, 0}, {1, 1}, {5, 0}, {6, 0}, {6, 1}, {5, 1}},
+                                           {0, 1, 2, 3, 4, 5, 3, 6, 5});
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].size(), 3u);
+    EXPECT_TRUE(engine.log().containsSinceMark("stops open"));
+}
+
+TEST_F(ColliderCreatorTest, AMeshWithoutAClosedOutlineSaysSoInTheLog) {
+    // Windings that disagree: the trace from vertex 0 reaches a vertex with no outgoing outline edge.
+    auto& o = meshObject({{0, 0}, {4, 0}, {4, 2}, {0, 2}}, {0, 1, 2, 3, 2, 0});
+    engine.log().mark();
+    engine.frame(1.0f / 60);
+    EXPECT_TRUE(engine.log().containsSinceMark("Mesh has no closed outline"));
+    auto* c = o.getComponent<kes::PolygonCollider2D>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pathCount(), 0);
 }
 
 struct PoolTest : ::testing::Test {

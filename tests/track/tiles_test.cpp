@@ -173,6 +173,47 @@ TEST(TileBuildTest, SetPiecesAppearWhereTheGeneratorLooksForThem) {
     EXPECT_GT(mountains + blades + ships, 40);
 }
 
+// Shown on a laid tile, a mountain's drawing becomes solid ground along the
+// whole of its drawn top: the ground below the hump is not what a wheel meets.
+TEST(TileBuildTest, AShownMountainIsSolidWhereItIsDrawn) {
+    kes::Engine engine;
+    engine.addScene("Mountains", [](kes::Engine&) {});
+    engine.loadScene(0);
+    registerTrackTemplates(engine);
+    const auto& descs = tileDescs();
+    int checked = 0;
+    for (size_t i = 0; i < descs.size(); ++i) {
+        const HazardSpec& m = descs[i].hazard;
+        if (m.kind != HazardSpec::Kind::Mountain) continue;
+        SCOPED_TRACE(tileTemplateName(int(i)));
+        const float at = float(i) * kTileLength;
+        kes::GameObject* t = engine.instantiate({tileTemplateName(int(i))}, {at, 0, 0});
+        ASSERT_NE(t, nullptr);
+        engine.frame(0.02f);  // laid and settled before its mountain is shown, as the generator does
+        kes::GameObject* slot = t->child(tile_child::kHazardSlot);
+        slot->setActive(true);
+        engine.frame(0.02f);
+        auto* mesh = slot->getComponent<kes::MeshRenderer>();
+        ASSERT_NE(mesh, nullptr);
+        for (kes::Vec2 v : mesh->vertices) ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+        auto* collider = slot->getComponent<kes::PolygonCollider2D>();
+        ASSERT_NE(collider, nullptr);
+        ASSERT_EQ(collider->pathCount(), 1);
+        EXPECT_EQ(collider->path(0).size(), mesh->vertices.size());
+        EXPECT_TRUE(collider->inSimulation());
+        const uint32_t track = 1u << kes::layers::kTrack;
+        for (float f : {0.3f, 0.5f, 0.7f}) {
+            const float x = m.x + (f - 0.5f) * m.width;
+            kes::RaycastHit2D hit = kes::Physics2D::raycast({at + x, 600}, {0, -1}, 1000, track);
+            ASSERT_TRUE(hit);
+            EXPECT_EQ(hit.gameObject(), slot) << "at x " << x;
+            EXPECT_GT(hit.point.y, descs[i].height(x) + 0.5f * m.height) << "at x " << x;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+}
+
 TEST(WorldLookTest, TwelveDistinctWorldsWithMaterialsAndBackdrops) {
     kes::Engine engine;
     auto& cam = engine.createObject("Main Camera");

@@ -71,5 +71,37 @@ TEST_F(HierarchyWatchTest, ALayerSwitchOnAnUntouchedFloorTakesEffect) {
     EXPECT_LT(b.transform().position().y, -3);
 }
 
+// A tile already in the world, with a hidden piece that is shown later and
+// only then given its collider (as a collider built from a mesh at start is):
+// both the piece switched on and the collider added inside the grouped
+// hierarchy are solid from the next step.
+TEST_F(HierarchyWatchTest, CollidersShownOrAddedInsideAGroupedHierarchyAreSolid) {
+    auto& tile = engine.createObject("tile");
+    tile.addComponent<EdgeCollider2D>().setPoints({{-200, 0}, {200, 0}});
+    auto& shown = engine.createObject("shown", &tile);
+    shown.transform().setLocalPosition({-20, 0, 0});
+    shown.addComponent<BoxCollider2D>().setSize({6, 4});
+    shown.setActive(false);
+    auto& late = engine.createObject("late", &tile);
+    late.transform().setLocalPosition({20, 0, 0});
+    late.setActive(false);
+    auto& a = ball({-20, 8}, 1, "a");
+    auto& b = ball({20, 8}, 1, "b");
+    rbOf(a).setGravityScale(0);
+    rbOf(b).setGravityScale(0);
+    stepsWithCamera(5);
+    ASSERT_EQ(Physics2D::overlapPoint({-20, 1}), nullptr);
+
+    shown.setActive(true);
+    late.setActive(true);
+    late.addComponent<PolygonCollider2D>().addPath({{-3, -2}, {3, -2}, {3, 2}, {-3, 2}});
+    rbOf(a).setGravityScale(1);
+    rbOf(b).setGravityScale(1);
+    stepsWithCamera(150);
+    EXPECT_NEAR(a.transform().position().y, 3, 0.15f);  // resting on the box's top
+    EXPECT_NEAR(b.transform().position().y, 3, 0.15f);
+    EXPECT_NE(Physics2D::overlapPoint({20, 1}), nullptr);
+}
+
 }  // namespace
 }  // namespace kes::test
