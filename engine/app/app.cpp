@@ -5,6 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <csignal>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +25,27 @@
 
 namespace kes {
 
+namespace {
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void onStopSignal(int sig) {
+    if (gStopSignal != 0) _exit(128 + sig);  // asked twice: do not wait for the frame to end
+    gStopSignal = sig;
+}
+
+}  // namespace
+
+int stopSignal() { return gStopSignal; }
+
+void catchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
 std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, Options& o) {
     CLI::App cli{setup.title + ": a side-view physics driving game", "kestrava"};
     cli.set_version_flag("--version", setup.title + " " + setup.version);
@@ -30,8 +54,8 @@ std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, O
     cli.add_option("--data-dir", o.dataDir, "Where the settings store, the log and screenshots live");
     uint64_t seed = 0;
     auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random generator (default: from the clock)");
-    cli.add_option("--frame-time", o.frameTime, "Length of one headless frame in seconds")
-        ->check(CLI::Range(0.0001f, 1.0f));
+    std::string frameTime;
+    cli.add_option("--frame-time", frameTime, "Length of one headless frame in seconds (0.0001 to 1)");
     std::string size;
     cli.add_option("--size", size, "Window or surface size in pixels, WxH (default 1280x720)");
     cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 toggles)");
@@ -46,12 +70,33 @@ std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, O
         return rc == 0 ? 0 : 2;
     }
     if (seedOpt->count()) o.seed = seed;
+    if (!frameTime.empty()) {
+        // NaN passes every range test and stops game time; only a finite number in range is a frame length.
+        char* end = nullptr;
+        const double v = std::strtod(frameTime.c_str(), &end);
+        if (end != frameTime.c_str() + frameTime.size() || !std::isfinite(v) || v < 0.0001 || v > 1.0) {
+            std::fprintf(stderr, "kestrava: --frame-time takes seconds from 0.0001 to 1, got '%s'\n",
+                         shownText(frameTime, 80).c_str());
+            return 2;
+        }
+        o.frameTime = float(v);
+    }
     if (!size.empty()) {
+        auto side = [](std::string_view s, int& out) {
+            if (s.empty() || s.size() > 5) return false;
+            out = 0;
+            for (char c : s) {
+                if (c < '0' || c > '9') return false;
+                out = out * 10 + (c - '0');
+            }
+            return out >= 64 && out <= 8192;
+        };
+        const size_t x = size.find_first_of("xX");
         int w = 0, h = 0;
-        char x = 0, extra = 0;
-        if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
-            h < 64 || w > 8192 || h > 8192) {
-            std::fprintf(stderr, "kestrava: --size takes WxH with each side 64 to 8192, got '%s'\n", size.c_str());
+        if (x == std::string::npos || !side(std::string_view(size).substr(0, x), w) ||
+            !side(std::string_view(size).substr(x + 1), h)) {
+            std::fprintf(stderr, "kestrava: --size takes WxH with each side 64 to 8192, got '%s'\n",
+                         shownText(size, 80).c_str());
             return 2;
         }
         o.width = w;
@@ -105,6 +150,8 @@ int runApp(int argc, char** argv, const GameSetup& setup) {
         return 2;
     }
     sdl.ok = true;
+    // After SDL, whose own handlers only queue a quit event a headless run never reads.
+    catchStopSignals();
 
     return runSession(opt, script, setup);
 }
@@ -217,10 +264,20 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
             if (recorder) recorder->beginFrame();
             engine.frame(opt.frameTime);
             if (windowOpen) SDL_Delay(Uint32(opt.frameTime * 1000));
+            if (stopSignal()) engine.quit();
         };
         ScriptRunner runner(engine, setup, opt, step);
         int status = runner.run(script);
         if (recorder) recorder->finish();
+        if (int sig = stopSignal()) {
+            // Every frame so far committed its writes; nothing of the next one began.
+            store->commit();
+            if (opt.headless) {
+                std::fprintf(stderr, "kestrava: stopped by signal %d after frame %lld\n", sig,
+                             static_cast<long long>(engine.time().frameCount));
+                return 128 + sig;
+            }
+        }
         return status;
     }
 
@@ -234,6 +291,7 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     float slowest = 0;
     while (!engine.quitRequested()) {
         pumpEvents();
+        if (stopSignal()) engine.quit();  // as the close button does
         auto now = clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;

@@ -47,6 +47,13 @@ struct GameSetup {
 /// version, bad options) or nullopt to go on.
 std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, Options& out);
 
+/// SIGTERM or SIGINT received by this process (its number), or 0. The first
+/// one ends the session like the window's close button; a second one ends
+/// the process at once.
+int stopSignal();
+/// Catches SIGTERM and SIGINT for stopSignal(); runApp does this itself.
+void catchStopSignals();
+
 /// The whole program: returns the process exit status.
 int runApp(int argc, char** argv, const GameSetup& setup);
 

@@ -1,5 +1,6 @@
 #include "engine/app/runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,9 +15,14 @@ namespace kes {
 
 namespace {
 
-std::string describe(const nlohmann::json& v) { return v.dump(); }
+// A value as a message shows it: texts escaped, never a throw on bad UTF-8.
+std::string describe(const nlohmann::json& v) {
+    if (v.is_string()) return "\"" + shownText(v.get_ref<const std::string&>(), 200) + "\"";
+    return shownText(v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 200);
+}
 
-double number(const std::string& w) { return std::strtod(w.c_str(), nullptr); }
+// A pointer position far off any screen is still a position, never an overflow.
+float pixel(const nlohmann::json& v) { return float(std::clamp(v.get<double>(), -1e6, 1e6)); }
 
 }  // namespace
 
@@ -36,7 +42,8 @@ int ScriptRunner::run(const Script& script) {
 }
 
 int ScriptRunner::fail(const Script& script, const ScriptLine& l, int status, const std::string& what) {
-    std::fprintf(stderr, "%s:%d: %s\n", script.path.c_str(), l.line, what.c_str());
+    const std::string text = shownText(script.path) + ":" + std::to_string(l.line) + ": " + shownText(what, 400);
+    std::fprintf(stderr, "%s\n", text.c_str());
     return status;
 }
 
@@ -92,19 +99,18 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
     auto needInput = [&]() { return input ? 0 : fail(script, l, 2, "this build has no input system"); };
 
     if (verb == "frames") {
-        frames(std::stoll(w[1]));
+        frames(l.values[1].get<long long>());
         return 0;
     }
     if (verb == "seconds") {
-        double s = number(w[1]);
+        double s = l.values[1].get<double>();
         double end = engine_.time().unscaledTime + s;
         // Frames are whole: run until at least S seconds have passed.
         while (engine_.time().unscaledTime + 1e-6 < end && !engine_.quitRequested()) step_();
         return 0;
     }
     if (verb == "expect" || verb == "until") {
-        nlohmann::json expected;
-        parseValue(w[3], l.quoted[3], expected);
+        const nlohmann::json& expected = l.values[3];
         const std::string& path = w[1];
         const std::string& op = w[2];
         if (verb == "expect") {
@@ -113,11 +119,12 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
             return fail(script, l, 1,
                         "expected " + path + " " + op + " " + describe(expected) + ", found " + describe(found));
         }
-        double within = w.size() == 6 ? number(w[5]) : 60.0;
+        double within = w.size() == 6 ? l.values[5].get<double>() : 60.0;
         double end = engine_.time().unscaledTime + within;
         for (;;) {
             nlohmann::json found = lookupPath(buildStateFor(engine_, path), path);
             if (compareValues(found, op, expected)) return 0;
+            if (stopSignal()) return 0;  // the run ends at the signal, not as a failed wait
             if (engine_.time().unscaledTime + 1e-6 >= end || engine_.quitRequested())
                 return fail(script, l, 1,
                             "expected " + path + " " + op + " " + describe(expected) + " within " +
@@ -147,18 +154,14 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
             op = op.substr(dot + 1);
         }
         std::vector<nlohmann::json> args;
-        for (size_t i = 2; i < w.size(); ++i) {
-            nlohmann::json v;
-            parseValue(w[i], l.quoted[i], v);
-            args.push_back(v);
-        }
+        for (size_t i = 2; i < w.size(); ++i) args.push_back(l.values[i]);
         int status = 0;
         std::string e = callOp(cls, op, args, status);
         return e.empty() ? 0 : fail(script, l, status, e);
     }
     if (verb == "tap") {
         if (int e = needInput()) return e;
-        input->injectPointerDown(InputSystem::kMousePointer, {float(number(w[1])), float(number(w[2]))});
+        input->injectPointerDown(InputSystem::kMousePointer, {pixel(l.values[1]), pixel(l.values[2])});
         step_();
         input->injectPointerUp(InputSystem::kMousePointer);
         step_();
@@ -169,9 +172,9 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
         if (w[1] == "up")
             input->injectPointerUp(InputSystem::kMousePointer);
         else if (w[1] == "down")
-            input->injectPointerDown(InputSystem::kMousePointer, {float(number(w[2])), float(number(w[3]))});
+            input->injectPointerDown(InputSystem::kMousePointer, {pixel(l.values[2]), pixel(l.values[3])});
         else
-            input->injectPointerMove(InputSystem::kMousePointer, {float(number(w[2])), float(number(w[3]))});
+            input->injectPointerMove(InputSystem::kMousePointer, {pixel(l.values[2]), pixel(l.values[3])});
         return 0;
     }
     if (verb == "key") {
@@ -187,14 +190,14 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
         } else {
             ok = input->injectKey(w[2], w[1] == "down");
         }
-        return ok ? 0 : fail(script, l, 2, "unknown key name '" + w[2] + "'");
+        return ok ? 0 : fail(script, l, 2, "unknown key name '" + shownText(w[2], 80) + "'");
     }
     if (verb == "store") {
         if (!engine_.hasStore()) return fail(script, l, 2, "no settings store is open");
         if (w[1] == "clear")
             engine_.store().deleteAll();
         else
-            engine_.store().setInt(w[2], int(std::stoll(w[3])));
+            engine_.store().setInt(w[2], int(l.values[3].get<long long>()));
         engine_.store().commit();
         return 0;
     }
@@ -212,12 +215,12 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
         std::string file = resolve(script, w[1]);
         std::ofstream f(file, std::ios::binary | std::ios::trunc);
         if (!f) return fail(script, l, 2, "cannot write " + file);
-        f << buildState(engine_).dump(2) << "\n";
+        f << buildState(engine_).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         return f ? 0 : fail(script, l, 2, "cannot write " + file);
     }
     if (verb == "expect-log") {
         if (engine_.log().containsSinceMark(w[1])) return 0;
-        return fail(script, l, 1, "expected a log line containing \"" + w[1] + "\", found none");
+        return fail(script, l, 1, "expected a log line containing \"" + shownText(w[1], 200) + "\", found none");
     }
     return fail(script, l, 2, "unknown verb '" + verb + "'");
 }

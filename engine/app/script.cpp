@@ -1,5 +1,7 @@
 #include "engine/app/script.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -10,20 +12,31 @@ namespace kes {
 
 namespace {
 
+// Digits only (an optional sign first): no spaces, no hex, no "inf".
+bool plainNumber(const std::string& w) {
+    if (w.empty() || w.size() > 64) return false;
+    for (char c : w)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E')
+            return false;
+    return true;
+}
+
 bool isNumber(const std::string& w, double* out = nullptr) {
-    if (w.empty()) return false;
+    if (!plainNumber(w)) return false;
     char* end = nullptr;
+    errno = 0;
     double v = std::strtod(w.c_str(), &end);
-    if (end != w.c_str() + w.size() || !std::isfinite(v)) return false;
+    if (end != w.c_str() + w.size() || !std::isfinite(v) || (errno == ERANGE && v != 0)) return false;
     if (out) *out = v;
     return true;
 }
 
 bool isInteger(const std::string& w, long long* out = nullptr) {
-    if (w.empty()) return false;
+    if (!plainNumber(w)) return false;
     char* end = nullptr;
+    errno = 0;
     long long v = std::strtoll(w.c_str(), &end, 10);
-    if (end != w.c_str() + w.size()) return false;
+    if (end != w.c_str() + w.size() || errno == ERANGE) return false;
     if (out) *out = v;
     return true;
 }
@@ -32,39 +45,54 @@ std::string err(const std::string& path, int line, const std::string& what) {
     return path + ":" + std::to_string(line) + ": " + what;
 }
 
-// Checks one command's words; returns what is wrong or an empty string.
-std::string validate(const ScriptLine& l) {
+// A word quoted inside a message: escaped and short.
+std::string q(const std::string& w) { return "'" + shownText(w, 80) + "'"; }
+
+// Checks one command's words and keeps the values it parsed in `l.values`;
+// returns what is wrong or an empty string.
+std::string validate(ScriptLine& l) {
     const auto& w = l.words;
     const std::string& verb = w[0];
     size_t n = w.size() - 1;
+    l.values.assign(w.size(), nullptr);
     auto need = [&](size_t k) -> std::string {
-        return n == k ? "" : "'" + verb + "' takes " + std::to_string(k) + " argument(s), got " + std::to_string(n);
+        return n == k ? "" : q(verb) + " takes " + std::to_string(k) + " argument(s), got " + std::to_string(n);
     };
     auto number = [&](size_t i, const char* what) -> std::string {
-        return isNumber(w[i]) ? "" : std::string(what) + " must be a number, got '" + w[i] + "'";
+        double v;
+        if (!isNumber(w[i], &v)) return std::string(what) + " must be a number, got " + q(w[i]);
+        l.values[i] = v;
+        return "";
+    };
+    auto seconds = [&](size_t i, const char* what) -> std::string {
+        double v;
+        if (!isNumber(w[i], &v) || v < 0 || v > kMaxSeconds)
+            return std::string(what) + " must be a number of seconds from 0 to " + std::to_string(int(kMaxSeconds)) +
+                   ", got " + q(w[i]);
+        l.values[i] = v;
+        return "";
     };
     auto value = [&](size_t i) -> std::string {
-        nlohmann::json v;
-        return parseValue(w[i], l.quoted[i], v)
+        return parseValue(w[i], l.quoted[i], l.values[i])
                    ? ""
-                   : "value must be a number, true, false, null or a quoted text, got '" + w[i] + "'";
+                   : "value must be a number, true, false, null or a quoted text, got " + q(w[i]);
     };
     auto condition = [&]() -> std::string {
-        if (!isComparisonOp(w[2])) return "unknown comparison '" + w[2] + "' (use == != < <= > >= ~=)";
+        if (!isComparisonOp(w[2])) return "unknown comparison " + q(w[2]) + " (use == != < <= > >= ~=)";
         return value(3);
     };
 
     if (verb == "frames") {
         if (auto e = need(1); !e.empty()) return e;
         long long v;
-        if (!isInteger(w[1], &v) || v < 0) return "frame count must be a whole number >= 0, got '" + w[1] + "'";
+        if (!isInteger(w[1], &v) || v < 0 || v > kMaxFrames)
+            return "frame count must be a whole number from 0 to " + std::to_string(kMaxFrames) + ", got " + q(w[1]);
+        l.values[1] = v;
         return "";
     }
     if (verb == "seconds") {
         if (auto e = need(1); !e.empty()) return e;
-        double v;
-        if (!isNumber(w[1], &v) || v < 0) return "seconds must be a number >= 0, got '" + w[1] + "'";
-        return "";
+        return seconds(1, "seconds");
     }
     if (verb == "expect") {
         if (auto e = need(3); !e.empty()) return e;
@@ -74,15 +102,14 @@ std::string validate(const ScriptLine& l) {
         if (n != 3 && n != 5) return "'until' takes PATH OP VALUE [within S]";
         if (auto e = condition(); !e.empty()) return e;
         if (n == 5) {
-            if (w[4] != "within") return "expected 'within', got '" + w[4] + "'";
-            double v;
-            if (!isNumber(w[5], &v) || v < 0) return "within must be a number of seconds >= 0, got '" + w[5] + "'";
+            if (w[4] != "within") return "expected 'within', got " + q(w[4]);
+            return seconds(5, "within");
         }
         return "";
     }
     if (verb == "press" || verb == "release") {
         if (auto e = need(1); !e.empty()) return e;
-        if (w[1] != "throttle" && w[1] != "brake") return "pedal must be throttle or brake, got '" + w[1] + "'";
+        if (w[1] != "throttle" && w[1] != "brake") return "pedal must be throttle or brake, got " + q(w[1]);
         return "";
     }
     if (verb == "btn") return need(1);
@@ -100,14 +127,14 @@ std::string validate(const ScriptLine& l) {
     if (verb == "pointer") {
         if (n < 1) return "'pointer' takes down X Y, move X Y or up";
         if (w[1] == "up") return n == 1 ? "" : "'pointer up' takes no position";
-        if (w[1] != "down" && w[1] != "move") return "'pointer' takes down, move or up, got '" + w[1] + "'";
+        if (w[1] != "down" && w[1] != "move") return "'pointer' takes down, move or up, got " + q(w[1]);
         if (n != 3) return "'pointer " + w[1] + "' takes X Y";
         if (auto e = number(2, "X"); !e.empty()) return e;
         return number(3, "Y");
     }
     if (verb == "key") {
         if (auto e = need(2); !e.empty()) return e;
-        if (w[1] != "down" && w[1] != "up" && w[1] != "tap") return "'key' takes down, up or tap, got '" + w[1] + "'";
+        if (w[1] != "down" && w[1] != "up" && w[1] != "tap") return "'key' takes down, up or tap, got " + q(w[1]);
         return "";
     }
     if (verb == "store") {
@@ -116,23 +143,24 @@ std::string validate(const ScriptLine& l) {
             if (n != 3) return "'store set' takes KEY VALUE";
             long long v;
             if (!isInteger(w[3], &v) || v < INT32_MIN || v > INT32_MAX)
-                return "store values are 32-bit whole numbers, got '" + w[3] + "'";
+                return "store values are 32-bit whole numbers, got " + q(w[3]);
+            l.values[3] = v;
             return "";
         }
         return "'store' takes set KEY VALUE or clear";
     }
     if (verb == "ad") {
         if (auto e = need(3); !e.empty()) return e;
-        if (w[1] != "primary" && w[1] != "secondary") return "ad network must be primary or secondary, got '" + w[1] + "'";
+        if (w[1] != "primary" && w[1] != "secondary") return "ad network must be primary or secondary, got " + q(w[1]);
         if (w[2] == "ready") return (w[3] == "yes" || w[3] == "no") ? "" : "'ad ... ready' takes yes or no";
         if (w[2] == "result")
             return (w[3] == "finished" || w[3] == "skipped" || w[3] == "failed")
                        ? ""
                        : "'ad ... result' takes finished, skipped or failed";
-        return "'ad NETWORK' takes ready or result, got '" + w[2] + "'";
+        return "'ad NETWORK' takes ready or result, got " + q(w[2]);
     }
     if (verb == "screenshot" || verb == "dump" || verb == "expect-log") return need(1);
-    return "unknown verb '" + verb + "'";
+    return "unknown verb " + q(verb);
 }
 
 }  // namespace
@@ -189,20 +217,75 @@ std::optional<ScriptError> parseScript(const std::string& path, const std::strin
         ++lineNo;
         ScriptLine l;
         l.line = lineNo;
-        if (!splitWords(raw, l.words, l.quoted)) return ScriptError{err(path, lineNo, "unterminated quote")};
+        if (!splitWords(raw, l.words, l.quoted)) return ScriptError{err(shownText(path), lineNo, "unterminated quote")};
         if (l.words.empty()) continue;
-        if (std::string what = validate(l); !what.empty()) return ScriptError{err(path, lineNo, what)};
+        if (std::string what = validate(l); !what.empty()) return ScriptError{err(shownText(path), lineNo, what)};
         out.lines.push_back(std::move(l));
     }
     return std::nullopt;
 }
 
 std::optional<ScriptError> loadScript(const std::string& path, Script& out) {
+    namespace fs = std::filesystem;
+    const std::string shown = shownText(path);
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) return ScriptError{shown + ":0: cannot read the script file: no such file"};
+    if (fs::is_directory(st)) return ScriptError{shown + ":0: cannot read the script file: it is a folder"};
+    if (!fs::is_regular_file(st)) return ScriptError{shown + ":0: cannot read the script file: not a regular file"};
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return ScriptError{shown + ":0: cannot read the script file"};
+    if (size > kMaxScriptBytes)
+        return ScriptError{shown + ":0: the script file is " + std::to_string(size) + " bytes, more than the " +
+                           std::to_string(kMaxScriptBytes) + " a script may have"};
     std::ifstream f(path, std::ios::binary);
-    if (!f) return ScriptError{path + ":0: cannot read the script file"};
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return parseScript(path, ss.str(), out);
+    if (!f) return ScriptError{shown + ":0: cannot read the script file"};
+    std::string text(size, '\0');
+    f.read(text.data(), std::streamsize(size));
+    if (f.gcount() != std::streamsize(size)) return ScriptError{shown + ":0: cannot read the script file"};
+    return parseScript(path, text, out);
+}
+
+std::string shownText(std::string_view text, size_t max) {
+    std::string out;
+    auto hex = [&](unsigned char c) {
+        static const char* digits = "0123456789abcdef";
+        out += "\\x";
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        if (out.size() >= max) {
+            out += "...";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+            ++i;
+            continue;
+        }
+        // A well-formed UTF-8 sequence stays as it is; anything else is escaped byte by byte.
+        size_t len = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+        bool ok = len > 0 && i + len <= text.size();
+        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        if (ok && len >= 3) {
+            const auto c1 = static_cast<unsigned char>(text[i + 1]);
+            if (c == 0xe0) ok = c1 >= 0xa0;               // overlong
+            if (c == 0xed) ok = c1 < 0xa0;                // surrogates
+            if (c == 0xf0) ok = c1 >= 0x90;               // overlong
+            if (c == 0xf4) ok = c1 < 0x90;                // past U+10FFFF
+        }
+        if (ok) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            hex(c);
+            ++i;
+        }
+    }
+    return out;
 }
 
 bool parseValue(const std::string& word, bool quoted, nlohmann::json& out) {

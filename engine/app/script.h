@@ -2,8 +2,10 @@
 // so a bad line near the end never leaves a half-played session.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -14,7 +16,17 @@ struct ScriptLine {
     int line = 0;                    ///< 1-based line number in the file
     std::vector<std::string> words;  ///< quotes removed
     std::vector<bool> quoted;        ///< which words were written in double quotes
+    /// The value of each word that is a number or an expect/call value, parsed
+    /// once when the script is read; null for the other words.
+    std::vector<nlohmann::json> values;
 };
+
+/// A script larger than this is refused before it is read.
+inline constexpr std::uintmax_t kMaxScriptBytes = 16u << 20;
+/// The most frames one `frames` line may ask for, and the most seconds one
+/// `seconds` or `within` may wait: about a day of play.
+inline constexpr long long kMaxFrames = 10'000'000;
+inline constexpr double kMaxSeconds = 100'000;
 
 struct Script {
     std::string path;    ///< as given on the command line
@@ -33,6 +45,10 @@ bool splitWords(const std::string& text, std::vector<std::string>& words, std::v
 /// Reads and checks a whole script; on failure returns the first error.
 std::optional<ScriptError> loadScript(const std::string& path, Script& out);
 std::optional<ScriptError> parseScript(const std::string& path, const std::string& text, Script& out);
+
+/// `text` as it may be shown on a terminal or in a message: invalid UTF-8,
+/// control characters and NUL as \xNN, cut after about `max` bytes.
+std::string shownText(std::string_view text, size_t max = 300);
 
 /// The value of an expect/until/call argument: number, true/false, null or a quoted text.
 /// An unquoted word that is none of those is an error (returns false).

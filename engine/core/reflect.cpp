@@ -1,5 +1,8 @@
 #include "engine/core/reflect.h"
 
+#include <cmath>
+#include <limits>
+
 namespace kes {
 
 ClassRegistry& ClassRegistry::get() {
@@ -23,14 +26,19 @@ bool fromJson(const Json& j, bool& out) {
     out = j.get<bool>();
     return true;
 }
+// Whole-number arguments must fit; a fraction drops toward zero as a cast would.
 bool fromJson(const Json& j, int& out) {
     if (!j.is_number()) return false;
-    out = j.is_number_integer() ? int(j.get<int64_t>()) : int(j.get<double>());
+    const double v = j.get<double>();
+    if (!std::isfinite(v) || v < double(INT32_MIN) || v > double(INT32_MAX)) return false;
+    out = j.is_number_integer() && !j.is_number_unsigned() ? int(j.get<int64_t>()) : int(v);
     return true;
 }
 bool fromJson(const Json& j, float& out) {
     if (!j.is_number()) return false;
-    out = float(j.get<double>());
+    const double v = j.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max())) return false;
+    out = float(v);
     return true;
 }
 bool fromJson(const Json& j, double& out) {

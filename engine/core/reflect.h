@@ -135,7 +135,7 @@ public:
             bool ok = true;
             size_t i = 0;
             std::apply([&](auto&... v) { ((ok = ok && fromJson(args[i++], v)), ...); }, vals);
-            if (!ok) return "argument " + std::to_string(i) + " has the wrong type";
+            if (!ok) return "argument " + std::to_string(i) + " has the wrong type or is out of range";
             std::apply([&](auto&... v) { (static_cast<T&>(c).*fn)(v...); }, vals);
             return {};
         };

@@ -1,12 +1,18 @@
 // The real executable, driven from outside through the automation contract.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/store/settings_store.h"
 
 namespace fs = std::filesystem;
 
@@ -123,6 +129,141 @@ TEST_F(ExecutableTest, SameScriptAndSeedGiveTheSameState) {
         return t.substr(0, t.find("\"log\""));
     };
     EXPECT_EQ(slurp(dir / "first.json"), slurp(dir / "one.json"));
+}
+
+// Bad input from a script, the command line or the store: a clear message
+// and the status the contract gives, never a crash, a hang or a bent balance.
+TEST_F(ExecutableTest, BadInputGivesAClearMessageAndTheRightStatus) {
+    const std::string toUpgrades = "seconds 1.5\ntap 640 405\nframes 2\ntap 1060 613\nframes 2\ntap 470 644\nframes 2\n";
+    const std::string toRun = "frames 2\ncall GetEnvirementInfo 1\ncall GameStart\nframes 30\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string args;
+        int status;
+        std::string line;  // stderr contains it
+    };
+    const Case cases[] = {
+        {"frame count past 64 bits", "frames 9223372036854775808\n", "", 2,
+         "s.kes:1: frame count must be a whole number from 0 to 10000000, got '9223372036854775808'"},
+        {"frame count that would never end", "frames 9223372036854775807\n", "", 2, "s.kes:1: frame count must be"},
+        {"seconds past a day", "seconds 1e300\n", "", 2, "s.kes:1: seconds must be a number of seconds"},
+        {"invalid UTF-8 in an expected text", "expect store.score == \"\xff\"\n", "", 1,
+         "s.kes:1: expected store.score == \"\\xff\", found null"},
+        {"a NUL byte in a verb", std::string("fr\0mes 1\n", 9), "", 2, "s.kes:1: unknown verb 'fr\\x00mes'"},
+        {"a long unknown verb is cut", std::string(1 << 20, 'a') + "\n", "", 2, "s.kes:1: unknown verb 'aaaa"},
+        {"a number too big for an int argument", "call GetEnvirementInfo 1e10\n", "", 2,
+         "GetEnvirementInfo argument 1 has the wrong type or is out of range"},
+        {"hex and inf are not numbers", "frames 1\ntap 0x10 inf\n", "", 2, "s.kes:2: X must be a number, got '0x10'"},
+        {"frame time NaN", "frames 1\n", "--frame-time nan", 2, "--frame-time takes seconds from 0.0001 to 1"},
+        {"frame time infinite", "frames 1\n", "--frame-time inf", 2, "--frame-time takes seconds"},
+        {"size past an int", "frames 1\n", "--size 99999999999x720", 2, "--size takes WxH"},
+        {"an upgrade level of 1e9 is priced as level 10",
+         "store set car0engine 1000000000\n" + toUpgrades + "expect objects.EngineUpdatePriceText.text == \"40000\"\n"
+         "expect objects.UpdateEngineBtn.interactable == false\nexpect store.car0engine == 1000000000\n",
+         "", 0, "stored value car0engine = 1000000000 is outside 0..10; using 10"},
+        {"buying past the top level takes no coins",
+         "store set car0engine 2147483647\nstore set score 5000\nframes 2\ncall BuyEngineUpdate\n"
+         "expect store.score == 5000\nexpect store.car0engine == 2147483647\n", "", 0, ""},
+        {"a level of 5,000,000 levels up nothing",
+         "store set LevelAchieveOfEnv1 5000000\n" + toRun +
+             "expect store.LevelAchieveOfEnv1 == 5000000\nexpect instances.GameManager.DistanceMultiPlyer == 50000000\n"
+             "expect objects.NextLevelAchieveText.active == false\n",
+         "", 0, "LevelAchieveOfEnv1 = 5000000 is outside 0..100000; using 100000"},
+        {"negative upgrade levels drive forwards",
+         "store set car0engine -50\nstore set car0farward -50\n" + toRun +
+             "press throttle\nseconds 2\nexpect objects.Vehicle.velocity.0 > 1\n",
+         "", 0, "car0farward = -50 is outside 0..10; using 0"},
+        {"boosts counted at the top stay there",
+         "store set bostcount 2147483647\nstore set score 5000\nframes 2\nbtn boostability\n"
+         "expect store.bostcount == 2147483647\nexpect store.score == 0\n", "", 0, ""},
+        {"a reward that would overflow is refused",
+         "store set score 2147483000\nseconds 4\nbtn watchvideoad\nuntil objects.AdFullscreen.active == false within 12\n"
+         "frames 2\nexpect store.score == 2147483000\n",
+         "", 0, "refused adding 1000 to score (2147483000): the balance would overflow"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "data");
+        auto p = write("s.kes", c.text);
+        Outcome r = run("--headless --seed 3 --log-level warning --data-dir " + (dir / "data").string() +
+                        " --script " + p.string() + " " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err.substr(0, 2000);
+        if (!c.line.empty()) EXPECT_NE(r.err.find(c.line), std::string::npos) << c.what << "\n" << r.err.substr(0, 2000);
+        EXPECT_LT(r.err.size(), 4000u) << c.what << ": messages are cut";
+    }
+}
+
+TEST_F(ExecutableTest, ScriptFilesThatAreNoScriptsAreRefused) {
+    fs::create_directories(dir / "folder");
+    {
+        std::ofstream big(dir / "big.kes");
+        const std::string line(1000, '#');
+        for (int i = 0; i < 17 * 1024; ++i) big << line << '\n';
+    }
+    struct Case {
+        fs::path file;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "/dev/zero:0: cannot read the script file: not a regular file"},
+        {dir / "folder", ":0: cannot read the script file: it is a folder"},
+        {dir / "big.kes", "a script may have"},
+        {dir / "missing.kes", ":0: cannot read the script file: no such file"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = script(c.file);
+        EXPECT_EQ(r.status, 2) << c.file;
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(ExecutableTest, ABadKeyInTheStoreDoesNotBreakLaterDumps) {
+    ASSERT_EQ(script(write("a.kes", "store set \"bad\xff\x01key\" 1\ndump a.json\n")).status, 0);
+    Outcome r = script(write("b.kes", "expect store.score == null\ndump b.json\n"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::ifstream f(dir / "b.json");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    EXPECT_NE(ss.str().find("bad"), std::string::npos);
+}
+
+TEST_F(ExecutableTest, StopSignalsEndAHeadlessRunWithTheFramesWritesCommitted) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        fs::remove_all(dir / "data");
+        fs::remove(dir / "started.json");
+        auto s = write("s.kes", "store set score 41\nframes 30\nstore set gems 7\ndump started.json\nframes 10000000\n"
+                                "store set score 0\n");
+        const std::string data = (dir / "data").string(), err = (dir / "err.txt").string();
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (std::freopen(err.c_str(), "w", stderr) == nullptr) _exit(99);
+            execl(KES_EXECUTABLE, KES_EXECUTABLE, "--headless", "--seed", "3", "--data-dir", data.c_str(), "--script",
+                  s.c_str(), static_cast<char*>(nullptr));
+            _exit(98);
+        }
+        for (int i = 0; i < 600 && !fs::exists(dir / "started.json"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well into the long line
+        kill(pid, sig);
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        ASSERT_TRUE(WIFEXITED(raw)) << "signal " << sig;
+        EXPECT_EQ(WEXITSTATUS(raw), 128 + sig);
+        std::ifstream f(err);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        EXPECT_NE(ss.str().find("stopped by signal " + std::to_string(sig)), std::string::npos) << ss.str();
+
+        kes::Log log;
+        auto store = kes::SettingsStore::open((dir / "data" / "settings.db").string(), log);
+        EXPECT_FALSE(store->inMemory());
+        EXPECT_EQ(store->getInt("score"), 41);
+        EXPECT_EQ(store->getInt("gems"), 7);
+        EXPECT_EQ(store->getInt("env1"), 2);  // written by the first frame's start hook
+        for (auto& e : fs::directory_iterator(dir / "data"))
+            EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
+    }
 }
 
 }  // namespace

@@ -27,7 +27,11 @@ TEST(ScriptParse, BadLinesNameFileAndLine) {
     };
     const Case cases[] = {
         {"frames 10\nfly away\n", "s.kes:2: unknown verb 'fly'"},
-        {"frames -1\n", "s.kes:1: frame count must be a whole number >= 0"},
+        {"frames -1\n", "s.kes:1: frame count must be a whole number from 0 to 10000000"},
+        {"frames 99999999999999999999\n", "s.kes:1: frame count must be a whole number from 0 to 10000000"},
+        {"seconds nan\n", "s.kes:1: seconds must be a number of seconds"},
+        {"tap 1e999 0\n", "s.kes:1: X must be a number, got '1e999'"},
+        {"store set score 9223372036854775808\n", "s.kes:1: store values are 32-bit"},
         {"frames\n", "s.kes:1: 'frames' takes 1 argument(s), got 0"},
         {"expect a.b === 1\n", "s.kes:1: unknown comparison '==='"},
         {"expect a.b == banana\n", "s.kes:1: value must be"},
@@ -90,6 +94,38 @@ TEST(ScriptValues, ParseValueKinds) {
     ASSERT_TRUE(parseValue("12", true, v));
     EXPECT_EQ(v, "12");
     EXPECT_FALSE(parseValue("twelve", false, v));
+}
+
+TEST(ScriptParse, NumbersAreParsedOnceAndKeptWithTheLine) {
+    Script s;
+    ASSERT_FALSE(parseScript("s.kes", "frames 12\nseconds 0.5\nstore set k -7\ncall Op 1e3 \"t\" true\n", s));
+    ASSERT_EQ(s.lines.size(), 4u);
+    EXPECT_EQ(s.lines[0].values[1], 12);
+    EXPECT_EQ(s.lines[1].values[1], 0.5);
+    EXPECT_EQ(s.lines[2].values[3], -7);
+    EXPECT_TRUE(s.lines[2].values[2].is_null());  // a key is a word, not a value
+    EXPECT_EQ(s.lines[3].values[2], 1000.0);
+    EXPECT_EQ(s.lines[3].values[3], "t");
+    EXPECT_EQ(s.lines[3].values[4], true);
+}
+
+TEST(ScriptParse, TextsAreShownEscapedAndCut) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"tab\there\n", "tab\\x09here\\x0a"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},     // well-formed UTF-8 stays
+        {"\xc0\xaf", "\\xc0\\xaf"},         // overlong
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"}, // a surrogate
+        {"\xe2\x82", "\\xe2\\x82"},         // cut short
+        {std::string(1000, 'x'), std::string(300, 'x') + "..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shownText(c.text), c.shown) << c.text;
 }
 
 }  // namespace

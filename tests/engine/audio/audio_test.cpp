@@ -227,6 +227,10 @@ TEST(OpenAlAudio, WhatPlaysReachesTheDevice) {
     const char* old = std::getenv("ALSOFT_CONF");
     std::string saved = old ? old : "";
     setenv("ALSOFT_CONF", conf.c_str(), 1);
+    // A driver list in the environment (ALSOFT_DRIVERS=null on a machine without sound) beats the file.
+    const char* oldDrivers = std::getenv("ALSOFT_DRIVERS");
+    std::string savedDrivers = oldDrivers ? oldDrivers : "";
+    setenv("ALSOFT_DRIVERS", "wave", 1);
     {
         Engine engine;
         auto audio = AudioSystem::create(engine, false);
@@ -240,6 +244,7 @@ TEST(OpenAlAudio, WhatPlaysReachesTheDevice) {
         EXPECT_TRUE(src.isPlaying());
     }
     if (old) setenv("ALSOFT_CONF", saved.c_str(), 1); else unsetenv("ALSOFT_CONF");
+    if (oldDrivers) setenv("ALSOFT_DRIVERS", savedDrivers.c_str(), 1); else unsetenv("ALSOFT_DRIVERS");
     // The wave writer stores float samples after a 44-byte-plus header: look for sound.
     std::ifstream in(wav, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
