@@ -2,6 +2,8 @@
 
 #include "content/game_scene.h"
 #include "content/test_scene.h"
+#include "content/tiles.h"
+#include "content/vehicles.h"
 #include "services/AdVerb.h"
 
 
@@ -26,9 +28,27 @@ const kes::GameSetup& gameSetup() {
         s.brakeDown = "BrakeDown";
         s.brakeUp = "BrakeUp";
         s.adVerb = [](const std::vector<std::string>& args) { return handleAdVerb(args); };
+        s.checkData = [] { return gameDataFaults(); };
         return s;
     }();
     return setup;
+}
+
+std::vector<std::string> gameDataFaults(const std::string& vehicleTable, const nlohmann::json& tileDescriptions) {
+    std::vector<std::string> faults;
+    content::loadVehicleTable(vehicleTable, faults);
+    std::vector<content::TileDesc> tiles;
+    std::string error;
+    if (!content::parseTileDescs(tileDescriptions, tiles, error))
+        faults.push_back(error);
+    else if (tiles.size() != size_t(content::kTileTemplateCount))
+        faults.push_back("tile table: holds " + std::to_string(tiles.size()) + " tiles, " +
+                         std::to_string(content::kTileTemplateCount) + " expected");
+    return faults;
+}
+
+std::vector<std::string> gameDataFaults() {
+    return gameDataFaults(content::kVehicleTableJson, content::builtinTileDescriptions());
 }
 
 }  // namespace kestrava

@@ -25,7 +25,8 @@ constexpr float kMinPointGap = 10;
 // Sorting orders of the track's drawings: behind vehicles and pickups.
 constexpr int kGroundOrder = -30, kMountainOrder = -29, kCapOrder = -28;
 
-bool isNum(const Json& v) { return v.is_number(); }
+// Finite and of a size a float holds: every field's own range is far inside this.
+bool isNum(const Json& v) { return v.is_number() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) <= 1e6; }
 
 struct Reader {
     std::string where;  // "tile 7 'Rollers'"
@@ -95,8 +96,8 @@ bool readSpec(Reader& r, const Json& j, TileDesc& s) {
         for (size_t i = 0; i < c.size(); ++i) {
             std::string f = "coins[" + std::to_string(i) + "]";
             const Json& e = c[i];
-            if (!e.is_array() || e.size() < 3 || e.size() > 4 || !e[1].is_number_integer() ||
-                !e[2].is_number_integer() || (e.size() == 4 && !isNum(e[3])))
+            if (!e.is_array() || e.size() < 3 || e.size() > 4 || !e[1].is_number_integer() || !isNum(e[1]) ||
+                !e[2].is_number_integer() || !isNum(e[2]) || (e.size() == 4 && !isNum(e[3])))
                 return r.fail(f, "must be [x, count, value] or [x, count, value, lift]");
             CoinRow row;
             if (!readX(r, e[0], f, row.x)) return false;

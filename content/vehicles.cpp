@@ -1,6 +1,8 @@
 #include "content/vehicles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio.h"
@@ -21,6 +23,49 @@ namespace {
 constexpr Color kLight = Color::hex(0xfff3b0);
 constexpr Color kDark = Color::hex(0x1e1e24);
 constexpr Color kOutline = Color::hex(0x15151c);
+
+// Every point of a vehicle lies this close to its body's origin: the size the
+// physics layer and the painter are built for (the largest vehicle spans about 50).
+constexpr double kMaxExtent = 60;
+constexpr double kMaxWheelRadius = 15;
+constexpr size_t kMaxHullPoints = 32;
+constexpr size_t kMaxPartPoints = 64;
+// Points closer than this are one point to the physics layer.
+constexpr float kMinPointGap = 0.05f;
+
+const std::set<std::string> kVehicleFields = {
+    "title", "paint", "trim", "glass", "tyre", "rim", "hull", "parts", "wheels", "front", "back", "com", "exhaust",
+    "maxSpeed", "aceleration", "breakForce", "reverse", "reverseMaxSpeed", "torqueforce", "torqueforce1",
+    "VehicleGravityForce", "VehicleMass", "dampingRatio", "frequency", "wheelMass", "wheelGravityScale", "grip",
+    "bounce"};
+const std::set<std::string> kPartFields = {"c", "p", "bar", "dot", "belt"};
+
+bool finiteWithin(const Json& v, double lo, double hi) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    return std::isfinite(d) && d >= lo && d <= hi;
+}
+
+bool segmentsCross(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+    auto side = [](Vec2 p, Vec2 q, Vec2 r) { return (q - p).cross(r - p); };
+    const float d1 = side(c, d, a), d2 = side(c, d, b), d3 = side(a, b, c), d4 = side(a, b, d);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// What is wrong with an outline as a physics shape, or empty.
+std::string outlineFault(const std::vector<Vec2>& p) {
+    const size_t n = p.size();
+    for (size_t i = 0; i < n; ++i)
+        if ((p[(i + 1) % n] - p[i]).length() < kMinPointGap)
+            return "has points " + std::to_string(i) + " and " + std::to_string((i + 1) % n) + " in one place";
+    for (size_t i = 0; i < n; ++i)
+        for (size_t k = i + 2; k < n; ++k) {
+            if (i == 0 && k == n - 1) continue;  // neighbours through the closing edge
+            if (segmentsCross(p[i], p[i + 1], p[k], p[(k + 1) % n]))
+                return "crosses itself (edges " + std::to_string(i) + " and " + std::to_string(k) + ")";
+        }
+    return "";
+}
 
 struct Reader {
     const Json& entry;
@@ -75,10 +120,12 @@ struct Reader {
             fail(field, "must be a colour written #rrggbb");
     }
 
-    // Flat x,y list of at least `minPoints` points.
-    bool points(const Json& j, const std::string& field, std::vector<Vec2>& out, size_t minPoints) {
-        if (!j.is_array() || j.size() % 2 != 0 || j.size() < 2 * minPoints) {
-            fail(field, "must be a flat list of at least " + std::to_string(minPoints) + " x,y pairs");
+    // Flat x,y list of `minPoints` to `maxPoints` points, each within kMaxExtent of the origin.
+    bool points(const Json& j, const std::string& field, std::vector<Vec2>& out, size_t minPoints,
+                size_t maxPoints = kMaxPartPoints) {
+        if (!j.is_array() || j.size() % 2 != 0 || j.size() < 2 * minPoints || j.size() > 2 * maxPoints) {
+            fail(field, "must be a flat list of " + std::to_string(minPoints) + " to " + std::to_string(maxPoints) +
+                            " x,y pairs");
             return false;
         }
         std::vector<Vec2> pts;
@@ -87,10 +134,22 @@ struct Reader {
                 fail(field, "holds something that is not a number");
                 return false;
             }
+            if (!finiteWithin(j[i], -kMaxExtent, kMaxExtent) || !finiteWithin(j[i + 1], -kMaxExtent, kMaxExtent)) {
+                fail(field, "point " + std::to_string(i / 2) + " lies outside -" + Json(kMaxExtent).dump() + ".." +
+                                Json(kMaxExtent).dump());
+                return false;
+            }
             pts.push_back({j[i].get<float>(), j[i + 1].get<float>()});
         }
         out = std::move(pts);
         return true;
+    }
+
+    // A size inside a list: finite, above `lo` (exclusive) and at most `hi`.
+    bool size(const Json& v, const std::string& field, const char* what, double lo, double hi) {
+        if (finiteWithin(v, lo, hi) && v.get<double>() > lo) return true;
+        fail(field, std::string("needs a ") + what + " above " + Json(lo).dump() + " and at most " + Json(hi).dump());
+        return false;
     }
 };
 
@@ -142,11 +201,16 @@ VehicleSpec readVehicle(const Json& e, int n, std::vector<std::string>& errors) 
     r.color("tyre", s.tyre);
     r.color("rim", s.rim);
 
+    for (auto it = e.begin(); it != e.end(); ++it)
+        if (!kVehicleFields.count(it.key())) r.fail(it.key(), "is not a vehicle field");
+
     if (auto it = e.find("hull"); it == e.end())
         r.fail("hull", "is missing");
-    else if (std::vector<Vec2> hull; r.points(*it, "hull", hull, 3)) {
+    else if (std::vector<Vec2> hull; r.points(*it, "hull", hull, 3, kMaxHullPoints)) {
         if (std::fabs(polygonArea(hull)) < 1)
             r.fail("hull", "encloses no area");
+        else if (std::string why = outlineFault(hull); !why.empty())
+            r.fail("hull", why);
         else
             s.hull = std::move(hull);
     }
@@ -157,6 +221,9 @@ VehicleSpec readVehicle(const Json& e, int n, std::vector<std::string>& errors) 
             const Json& pj = (*it)[i];
             const std::string field = "parts[" + std::to_string(i) + "]";
             VehiclePart part;
+            if (pj.is_object())
+                for (auto f = pj.begin(); f != pj.end(); ++f)
+                    if (!kPartFields.count(f.key())) r.fail(field + "." + f.key(), "is not a part field");
             std::string c = pj.is_object() && pj.contains("c") && pj["c"].is_string() ? pj["c"].get<std::string>() : "";
             if (c == "paint") part.color = s.paint;
             else if (c == "trim") part.color = s.trim;
@@ -179,20 +246,19 @@ VehicleSpec readVehicle(const Json& e, int n, std::vector<std::string>& errors) 
                     if (b.is_array() && b.size() != 5) r.fail(field + ".bar", "must be x1,y1,x2,y2,width");
                     continue;
                 }
-                if (!b[4].is_number() || b[4].get<float>() <= 0) {
-                    r.fail(field + ".bar", "needs a positive width");
-                    continue;
-                }
+                if (!r.size(b[4], field + ".bar", "width", 0, 10)) continue;
                 part.kind = VehiclePart::Kind::Bar;
                 part.points = pts;
                 part.size = b[4].get<float>();
             } else if (pj.contains("dot")) {
                 const Json& d = pj["dot"];
-                if (!d.is_array() || d.size() != 3 || !d[0].is_number() || !d[1].is_number() || !d[2].is_number() ||
-                    d[2].get<float>() <= 0) {
+                if (!d.is_array() || d.size() != 3) {
                     r.fail(field + ".dot", "must be x,y,radius with a positive radius");
                     continue;
                 }
+                if (!r.points(Json::array({d[0], d[1]}), field + ".dot", pts, 1) ||
+                    !r.size(d[2], field + ".dot", "radius", 0, 20))
+                    continue;
                 part.kind = VehiclePart::Kind::Dot;
                 part.center = {d[0].get<float>(), d[1].get<float>()};
                 part.size = d[2].get<float>();
@@ -200,8 +266,16 @@ VehicleSpec readVehicle(const Json& e, int n, std::vector<std::string>& errors) 
                 const Json& b = pj["belt"];
                 bool ok = b.is_array() && b.size() == 6;
                 for (size_t k = 0; ok && k < 6; ++k) ok = b[k].is_number();
-                if (!ok || b[2].get<float>() <= 0 || b[3].get<float>() <= 0) {
+                if (!ok) {
                     r.fail(field + ".belt", "must be x,y,width,height,corner,line with a positive size");
+                    continue;
+                }
+                if (!r.points(Json::array({b[0], b[1]}), field + ".belt", pts, 1) ||
+                    !r.size(b[2], field + ".belt", "width", 0, 2 * kMaxExtent) ||
+                    !r.size(b[3], field + ".belt", "height", 0, 2 * kMaxExtent))
+                    continue;
+                if (!finiteWithin(b[4], 0, kMaxExtent) || !finiteWithin(b[5], 0, 10)) {
+                    r.fail(field + ".belt", "needs a corner of 0 to " + Json(kMaxExtent).dump() + " and a line of 0 to 10");
                     continue;
                 }
                 part.kind = VehiclePart::Kind::Belt;
@@ -224,9 +298,15 @@ VehicleSpec readVehicle(const Json& e, int n, std::vector<std::string>& errors) 
         bool ok = true;
         for (size_t i = 0; i < it->size(); ++i) {
             const Json& w = (*it)[i];
-            if (!w.is_array() || w.size() != 3 || !w[0].is_number() || !w[1].is_number() || !w[2].is_number() ||
-                w[2].get<float>() <= 0.2f) {
-                r.fail("wheels[" + std::to_string(i) + "]", "must be x,y,radius with a radius above 0.2");
+            const std::string field = "wheels[" + std::to_string(i) + "]";
+            std::vector<Vec2> at;
+            if (!w.is_array() || w.size() != 3 || !w[2].is_number()) {
+                r.fail(field, "must be x,y,radius with a radius above 0.2");
+                ok = false;
+                continue;
+            }
+            if (!r.points(Json::array({w[0], w[1]}), field, at, 1) ||
+                !r.size(w[2], field, "radius", 0.2, kMaxWheelRadius)) {
                 ok = false;
                 continue;
             }
@@ -243,13 +323,26 @@ VehicleSpec readVehicle(const Json& e, int n, std::vector<std::string>& errors) 
     }
     if (auto it = e.find("com"); it != e.end()) {
         std::vector<Vec2> p;
-        if (r.points(*it, "com", p, 1) && p.size() == 1) s.com = p[0];
+        if (r.points(*it, "com", p, 1, 1)) {
+            // Inside the box of the hull and the wheels: a raised body may carry its weight low, between the wheels.
+            Vec2 lo = s.hull[0], hi = s.hull[0];
+            auto grow = [&](Vec2 a, float r) {
+                lo = {std::min(lo.x, a.x - r), std::min(lo.y, a.y - r)};
+                hi = {std::max(hi.x, a.x + r), std::max(hi.y, a.y + r)};
+            };
+            for (Vec2 h : s.hull) grow(h, 0);
+            for (const WheelSpec& w : s.wheels) grow(w.position, w.radius);
+            if (p[0].x < lo.x || p[0].x > hi.x || p[0].y < lo.y || p[0].y > hi.y)
+                r.fail("com", "lies outside the bounds of the hull and the wheels");
+            else
+                s.com = p[0];
+        }
     } else {
         r.fail("com", "is missing");
     }
     if (auto it = e.find("exhaust"); it != e.end()) {
         std::vector<Vec2> p;
-        if (r.points(*it, "exhaust", p, 1) && p.size() == 1) s.exhaust = p[0];
+        if (r.points(*it, "exhaust", p, 1, 1)) s.exhaust = p[0];
     } else {
         r.fail("exhaust", "is missing");
     }

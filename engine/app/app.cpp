@@ -128,6 +128,13 @@ int runApp(int argc, char** argv, const GameSetup& setup) {
     Options opt;
     if (auto rc = parseOptions(argc, argv, setup, opt)) return *rc;
 
+    // A game whose tables are broken would start without a track or with a body the physics refuses.
+    if (setup.checkData)
+        if (auto faults = setup.checkData(); !faults.empty()) {
+            for (const std::string& f : faults) std::fprintf(stderr, "kestrava: bad game data: %s\n", shownText(f).c_str());
+            return 2;
+        }
+
     // Read the script before anything else, so a bad one costs nothing.
     Script script;
     if (!opt.script.empty())

@@ -41,6 +41,10 @@ struct GameSetup {
     /// Handles `ad NETWORK ready|result VALUE`; returns an error text, or empty on success.
     /// Unset: the verb fails with exit 2.
     std::function<std::string(const std::vector<std::string>&)> adVerb;
+    /// Checks the game's data tables before anything starts; every line it
+    /// returns is a fault (naming the item and the field) and stops the game
+    /// with exit status 2.
+    std::function<std::vector<std::string>()> checkData;
 };
 
 /// Parses the command line; returns an exit status to stop with (help,

@@ -104,6 +104,14 @@ TEST(TileDescriptionsTest, FaultsNameTheTemplateAndTheField) {
         {"'hazard'", [](auto& j) { j["hazard"] = {"mountain", 990, 80, 10}; }},
         {"'name'", [](auto& j) { j["name"] = ""; }},
         {"'colour'", [](auto& j) { j["colour"] = "red"; }},
+        // numbers no float holds, and a count that would wrap to 1
+        {"'profile[1]'", [](auto& j) { j["profile"] = {{0, 0}, {500, 1e300}, {1000, 0}}; }},
+        {"'profile[1]'", [](auto& j) { j["profile"] = {{0, 0}, {500, 0, 1e300}, {1000, 0}}; }},
+        {"'coins[0]'", [](auto& j) { j["coins"] = {{400, 4294967297LL, 1}}; }},
+        {"'coins[0]'", [](auto& j) { j["coins"] = {{400, 3, 1, 1e300}}; }},
+        {"'diamonds[0]'", [](auto& j) { j["diamonds"] = {1e300}; }},
+        {"'stones[0]'", [](auto& j) { j["stones"] = {{400, 1e300}}; }},
+        {"'hazard'", [](auto& j) { j["hazard"] = {"mountain", 500, 1e300, 10}; }},
     };
     for (const Case& c : cases) {
         nlohmann::json list = nlohmann::json::array({good(), good()});

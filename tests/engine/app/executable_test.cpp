@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/app/app.h"
 #include "engine/core/log.h"
 #include "engine/store/settings_store.h"
 
@@ -264,6 +265,25 @@ TEST_F(ExecutableTest, StopSignalsEndAHeadlessRunWithTheFramesWritesCommitted) {
         for (auto& e : fs::directory_iterator(dir / "data"))
             EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
     }
+}
+
+TEST(GameDataCheck, AFaultStopsTheGameBeforeItStarts) {
+    kes::GameSetup setup;
+    setup.registerContent = [](kes::Engine&) { ADD_FAILURE() << "the game started"; };
+    setup.checkData = [] {
+        return std::vector<std::string>{"vehicle 3 (Farm Tractor): field \"hull\" crosses itself",
+                                        "tile 7 'Rollers': field 'stones[0]' must be [x, size]"};
+    };
+    const char* args[] = {"kestrava", "--headless", "--script", "never-read.kes"};
+    ::testing::internal::CaptureStderr();
+    const int status = kes::runApp(4, const_cast<char**>(args), setup);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(err.find("kestrava: bad game data: vehicle 3 (Farm Tractor): field \"hull\" crosses itself"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("field 'stones[0]'"), std::string::npos) << err;
+    EXPECT_EQ(err.find("never-read.kes"), std::string::npos) << "checked before the script is read";
 }
 
 }  // namespace
