@@ -60,6 +60,7 @@ void buildGameScene(kes::Engine& e) {
 
     scene::Build b{e, gm, follow};
     scene::buildMenus(b);
+    scene::buildTimedRewards(b);
     scene::buildRunScreens(b);
     scene::buildPromotions(b);
 

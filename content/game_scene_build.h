@@ -23,7 +23,7 @@ using kes::ui::Place;
 namespace order {
 inline constexpr int kMenuBackdrop = 0, kMenu = 10, kWorlds = 11, kGarage = 12, kUpgrades = 13, kMenuShop = 14,
                      kHud = 20, kPromotions = 50, kPause = 30, kRunShop = 31, kRevive = 32, kFail = 33,
-                     kTeleport = 40, kExit = 60, kLoading = 100;
+                     kTeleport = 40, kRewards = 55, kExit = 60, kLoading = 100;
 }
 
 /// House colours beyond the engine's palette.
@@ -66,6 +66,8 @@ struct Build {
 void buildMenus(Build& b);
 void buildRunScreens(Build& b);
 void buildPromotions(Build& b);
+/// The gift on the main menu and its screen (rewards_content.cpp).
+void buildTimedRewards(Build& b);
 
 // --- widgets (game_scene_art.cpp)
 

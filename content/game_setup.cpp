@@ -5,6 +5,7 @@
 #include "content/tiles.h"
 #include "content/vehicles.h"
 #include "services/AdVerb.h"
+#include "services/ServicesVerb.h"
 
 
 namespace kestrava {
@@ -29,6 +30,8 @@ const kes::GameSetup& gameSetup() {
         s.brakeUp = "BrakeUp";
         s.adVerb = [](const std::vector<std::string>& args) { return handleAdVerb(args); };
         s.checkData = [] { return gameDataFaults(); };
+        s.verbs["services"] = {checkServicesVerb, handleServicesVerb};
+        s.verbs["reward"] = {checkRewardVerb, handleRewardVerb};
         return s;
     }();
     return setup;

@@ -13,7 +13,7 @@ const char* const kAchievementIds[20] = {
     "kestrava.ach.16", "kestrava.ach.17", "kestrava.ach.18", "kestrava.ach.19", "kestrava.ach.20"};
 const char* const kLeaderboardId = "kestrava.leaderboard.coins";
 
-void playServicesScript::signin() {
+void playServicesScript::signInSequence() {
     auto& platform = GameServicesPlatform::get();
     platform.initialize();
     platform.authenticate([](bool success) {

@@ -18,7 +18,9 @@ public:
     static constexpr const char* kClassName = "playServicesScript";
 
     void start() { signin(); }
-    void signin();
+    void signin() { signInSequence(); }
+    /// What `signin` does; the automation signs in through it too.
+    static void signInSequence();
 
     static void showLeaderboard();
     static void showAchievement();

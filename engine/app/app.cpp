@@ -138,7 +138,7 @@ int runApp(int argc, char** argv, const GameSetup& setup) {
     // Read the script before anything else, so a bad one costs nothing.
     Script script;
     if (!opt.script.empty())
-        if (auto e = loadScript(opt.script, script)) {
+        if (auto e = loadScript(opt.script, script, &setup.verbs)) {
             std::fprintf(stderr, "%s\n", e->message.c_str());
             return 2;
         }

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/app/script.h"
 #include "engine/core/engine.h"
 
 namespace kes {
@@ -45,6 +46,8 @@ struct GameSetup {
     /// returns is a fault (naming the item and the field) and stops the game
     /// with exit status 2.
     std::function<std::vector<std::string>()> checkData;
+    /// The game's own script verbs, by name (checked when the script is read, run in order).
+    GameVerbs verbs;
 };
 
 /// Parses the command line; returns an exit status to stop with (help,

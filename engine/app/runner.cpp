@@ -222,6 +222,10 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
         if (engine_.log().containsSinceMark(w[1])) return 0;
         return fail(script, l, 1, "expected a log line containing \"" + shownText(w[1], 200) + "\", found none");
     }
+    if (auto it = setup_.verbs.find(verb); it != setup_.verbs.end()) {
+        std::string e = it->second.run ? it->second.run({w.begin() + 1, w.end()}) : std::string();
+        return e.empty() ? 0 : fail(script, l, 2, e);
+    }
     return fail(script, l, 2, "unknown verb '" + verb + "'");
 }
 

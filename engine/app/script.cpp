@@ -50,7 +50,7 @@ std::string q(const std::string& w) { return "'" + shownText(w, 80) + "'"; }
 
 // Checks one command's words and keeps the values it parsed in `l.values`;
 // returns what is wrong or an empty string.
-std::string validate(ScriptLine& l) {
+std::string validate(ScriptLine& l, const GameVerbs* verbs) {
     const auto& w = l.words;
     const std::string& verb = w[0];
     size_t n = w.size() - 1;
@@ -160,6 +160,10 @@ std::string validate(ScriptLine& l) {
         return "'ad NETWORK' takes ready or result, got " + q(w[2]);
     }
     if (verb == "screenshot" || verb == "dump" || verb == "expect-log") return need(1);
+    // The game's verbs come last, so none of them can change a built-in one.
+    if (verbs)
+        if (auto it = verbs->find(verb); it != verbs->end())
+            return it->second.check ? it->second.check({w.begin() + 1, w.end()}) : "";
     return "unknown verb " + q(verb);
 }
 
@@ -206,7 +210,8 @@ bool splitWords(const std::string& text, std::vector<std::string>& words, std::v
     return true;
 }
 
-std::optional<ScriptError> parseScript(const std::string& path, const std::string& text, Script& out) {
+std::optional<ScriptError> parseScript(const std::string& path, const std::string& text, Script& out,
+                                       const GameVerbs* verbs) {
     out.path = path;
     out.folder = std::filesystem::path(path).parent_path().string();
     out.lines.clear();
@@ -219,13 +224,13 @@ std::optional<ScriptError> parseScript(const std::string& path, const std::strin
         l.line = lineNo;
         if (!splitWords(raw, l.words, l.quoted)) return ScriptError{err(shownText(path), lineNo, "unterminated quote")};
         if (l.words.empty()) continue;
-        if (std::string what = validate(l); !what.empty()) return ScriptError{err(shownText(path), lineNo, what)};
+        if (std::string what = validate(l, verbs); !what.empty()) return ScriptError{err(shownText(path), lineNo, what)};
         out.lines.push_back(std::move(l));
     }
     return std::nullopt;
 }
 
-std::optional<ScriptError> loadScript(const std::string& path, Script& out) {
+std::optional<ScriptError> loadScript(const std::string& path, Script& out, const GameVerbs* verbs) {
     namespace fs = std::filesystem;
     const std::string shown = shownText(path);
     std::error_code ec;
@@ -243,7 +248,7 @@ std::optional<ScriptError> loadScript(const std::string& path, Script& out) {
     std::string text(size, '\0');
     f.read(text.data(), std::streamsize(size));
     if (f.gcount() != std::streamsize(size)) return ScriptError{shown + ":0: cannot read the script file"};
-    return parseScript(path, text, out);
+    return parseScript(path, text, out, verbs);
 }
 
 std::string shownText(std::string_view text, size_t max) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,12 +41,22 @@ struct ScriptError {
     std::string message;
 };
 
+/// A verb the game adds to the script language. Both functions get the words
+/// after the verb and return what is wrong, or an empty text.
+struct GameVerb {
+    std::function<std::string(const std::vector<std::string>&)> check;  ///< at parse time, before anything runs
+    std::function<std::string(const std::vector<std::string>&)> run;
+};
+using GameVerbs = std::map<std::string, GameVerb>;
+
 /// Splits one line into words; false on an unterminated quote.
 bool splitWords(const std::string& text, std::vector<std::string>& words, std::vector<bool>& quoted);
 
 /// Reads and checks a whole script; on failure returns the first error.
-std::optional<ScriptError> loadScript(const std::string& path, Script& out);
-std::optional<ScriptError> parseScript(const std::string& path, const std::string& text, Script& out);
+/// `verbs` are the game's own verbs, accepted besides the built-in ones.
+std::optional<ScriptError> loadScript(const std::string& path, Script& out, const GameVerbs* verbs = nullptr);
+std::optional<ScriptError> parseScript(const std::string& path, const std::string& text, Script& out,
+                                       const GameVerbs* verbs = nullptr);
 
 /// `text` as it may be shown on a terminal or in a message: invalid UTF-8,
 /// control characters and NUL as \xNN, cut after about `max` bytes.

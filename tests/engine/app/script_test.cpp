@@ -58,6 +58,28 @@ TEST(ScriptParse, BadLinesNameFileAndLine) {
     EXPECT_EQ(ok.folder, "dir");
 }
 
+TEST(ScriptParse, GameVerbsAreCheckedAtReadTimeAndNeverReplaceBuiltInOnes) {
+    GameVerbs verbs;
+    std::vector<std::string> seen;
+    verbs["honk"] = {[&](const std::vector<std::string>& a) {
+                         seen = a;
+                         return a.size() == 1 ? std::string() : std::string("'honk' takes one word");
+                     },
+                     nullptr};
+    verbs["frames"] = {[](const std::vector<std::string>&) { return std::string("never asked"); }, nullptr};
+    Script s;
+    EXPECT_FALSE(parseScript("s.kes", "honk \"twice now\"\nframes 2\n", s, &verbs));
+    EXPECT_EQ(seen, std::vector<std::string>{"twice now"});
+    ASSERT_EQ(s.lines.size(), 2u);
+    auto e = parseScript("s.kes", "frames 1\nhonk a b\n", s, &verbs);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->message, "s.kes:2: 'honk' takes one word");
+    // Without the game's verbs the same line is an unknown verb.
+    e = parseScript("s.kes", "honk a\n", s);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->message, "s.kes:1: unknown verb 'honk'");
+}
+
 TEST(ScriptValues, ComparisonsFollowTheContract) {
     struct Case {
         json found;
