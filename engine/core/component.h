@@ -14,7 +14,8 @@
 //   onDestroy()        when the component or its object is removed
 //   onCollisionEnter2D(const Collision2D&) / onCollisionExit2D(...)
 //   onTriggerEnter2D(Collider2D&) / onTriggerExit2D(Collider2D&)
-//   onCollisionEnter(const Collision3D&)   3D contacts
+//   onCollisionEnter/Stay/Exit(const Collision3D&)   3D contacts
+//   onTriggerEnter/Stay/Exit(Collider3D&)             3D trigger overlaps
 //   dumpState(nlohmann::json&) const       extra keys for the state dump
 #pragma once
 
@@ -33,6 +34,7 @@ class GameObject;
 class Component;
 class Transform;
 class Collider2D;
+class Collider3D;
 struct Collision2D;
 struct Collision3D;
 class Routine;
@@ -54,6 +56,11 @@ struct HookTable {
     void (*triggerEnter2D)(Component*, Collider2D&) = nullptr;
     void (*triggerExit2D)(Component*, Collider2D&) = nullptr;
     void (*collisionEnter3D)(Component*, const Collision3D&) = nullptr;
+    void (*collisionStay3D)(Component*, const Collision3D&) = nullptr;
+    void (*collisionExit3D)(Component*, const Collision3D&) = nullptr;
+    void (*triggerEnter3D)(Component*, Collider3D&) = nullptr;
+    void (*triggerStay3D)(Component*, Collider3D&) = nullptr;
+    void (*triggerExit3D)(Component*, Collider3D&) = nullptr;
     void (*dumpState)(const Component*, nlohmann::json&) = nullptr;
 };
 
@@ -148,6 +155,16 @@ const HookTable& hookTableFor() {
             h.triggerExit2D = [](Component* c, Collider2D& k) { static_cast<T*>(c)->onTriggerExit2D(k); };
         if constexpr (requires(T& t, const Collision3D& k) { t.onCollisionEnter(k); })
             h.collisionEnter3D = [](Component* c, const Collision3D& k) { static_cast<T*>(c)->onCollisionEnter(k); };
+        if constexpr (requires(T& t, const Collision3D& k) { t.onCollisionStay(k); })
+            h.collisionStay3D = [](Component* c, const Collision3D& k) { static_cast<T*>(c)->onCollisionStay(k); };
+        if constexpr (requires(T& t, const Collision3D& k) { t.onCollisionExit(k); })
+            h.collisionExit3D = [](Component* c, const Collision3D& k) { static_cast<T*>(c)->onCollisionExit(k); };
+        if constexpr (requires(T& t, Collider3D& k) { t.onTriggerEnter(k); })
+            h.triggerEnter3D = [](Component* c, Collider3D& k) { static_cast<T*>(c)->onTriggerEnter(k); };
+        if constexpr (requires(T& t, Collider3D& k) { t.onTriggerStay(k); })
+            h.triggerStay3D = [](Component* c, Collider3D& k) { static_cast<T*>(c)->onTriggerStay(k); };
+        if constexpr (requires(T& t, Collider3D& k) { t.onTriggerExit(k); })
+            h.triggerExit3D = [](Component* c, Collider3D& k) { static_cast<T*>(c)->onTriggerExit(k); };
         if constexpr (requires(const T& t, nlohmann::json& j) { t.dumpState(j); })
             h.dumpState = [](const Component* c, nlohmann::json& j) { static_cast<const T*>(c)->dumpState(j); };
         return h;
