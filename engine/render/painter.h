@@ -80,6 +80,20 @@ public:
     /// Sends the batched triangles to SDL.
     void flush();
 
+    /// A corner of a depth-tested triangle: pixel, nearness (grows towards the
+    /// viewer and runs linearly across the screen, as 1/depth does) and colour.
+    struct DepthVertex {
+        Vec2 p;
+        float key = 0;
+        Color c;
+    };
+    /// Forgets what depth-tested drawing covered so far (each camera starts afresh).
+    void resetDepth() { depthValid_ = false; }
+    /// A triangle that shows only where it is nearer than the depth-tested
+    /// triangles drawn before it; a translucent one blends and hides nothing.
+    /// Without a target surface it is drawn in order, untested.
+    void depthTriangle(const DepthVertex& a, const DepthVertex& b, const DepthVertex& c);
+
     /// Outline of a rounded rectangle, clockwise on screen, starting top left.
     static std::vector<Vec2> roundedRectPoints(const RectF& r, float radius);
     /// Points of a circle with a segment count that suits its size in pixels.
@@ -103,6 +117,8 @@ private:
     std::vector<SDL_Vertex> verts_;
     std::vector<Vec2> scratch_;
     std::vector<int> textColumns_;
+    std::vector<float> depth_;
+    bool depthValid_ = false;
 };
 
 /// At most `n` threads rasterise a batch of triangles (1: the drawing thread

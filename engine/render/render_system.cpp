@@ -125,6 +125,7 @@ void RenderSystem::drawFrame() {
         RectF clip = view.rect;
         p.setClip(&clip);
         if (cam->clearBackground) p.clear(cam->backgroundColor);
+        p.resetDepth();
         for (Renderer* r : drawables) {
             int layer = r->gameObject().layer;
             if (layer >= 0 && layer < 32 && !(cam->cullingMask & (1u << layer))) continue;

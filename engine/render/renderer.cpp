@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/render/mesh3d.h"
 
 namespace kes {
 
@@ -119,6 +120,8 @@ void LineRenderer::draw(Painter& p, const View& view) {
     std::vector<Vec2> pts(n);
     std::vector<float> widths(n);
     std::vector<Color> cols(n);
+    std::vector<Vec3> world(view.orthographic ? 0 : size_t(n));
+    std::vector<float> worldWidths(world.size());
     const Transform& t = transform();
     float scale = useWorldSpace ? 1.0f : std::abs(t.lossyScale().x);
     for (int i = 0; i < n; ++i) {
@@ -127,6 +130,16 @@ void LineRenderer::draw(Painter& p, const View& view) {
         pts[i] = view.toScreen(w);
         widths[i] = view.lengthAt(lerp(startWidth, endWidth, f) * scale, w);
         cols[i] = Color::lerp(startColor, endColor, f) * base;
+        if (!view.orthographic) {
+            world[size_t(i)] = w;
+            worldWidths[size_t(i)] = lerp(startWidth, endWidth, f) * scale;
+        }
+    }
+    if (!view.orthographic) {
+        // Through a perspective camera a line is part of the 3D picture: depth-tested.
+        if (loop) world.push_back(world.front()), worldWidths.push_back(worldWidths.front()), cols.push_back(cols.front());
+        drawDepthLine(p, view, world, worldWidths, cols);
+        return;
     }
     p.polyline(pts.data(), n, widths.data(), cols.data(), loop);
 }
