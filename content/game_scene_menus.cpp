@@ -155,6 +155,11 @@ void buildMainMenu(Build& b) {
     ui::icon(video.gameObject(), "Icon", {{0, 0.5f}, {40, 0}, {48, 48}}, shapes::video(), pal::kWhite);
     ui::label(video.gameObject(), "FreeCoinsText", "+1000", {{0, 0.5f}, {124, -2}, {116, 60}}, 31, pal::kYellow);
     coinIcon(video.gameObject(), "FreeCoinsCoin", {{0, 0.5f}, {214, 0}, {34, 34}});
+
+    // The way into the bow-and-arrow game, by the scene's name.
+    Button& archery = ui::button(root, "ArcheryBtn", "ARCHERY", {{0, 1}, {150, -120}, {250, 84}}, pal::kOrange, 36);
+    clickCalls(b, archery, "BottonSound");
+    archery.addClick([] { kes::engine().loadScene("Archery"); });
 }
 
 // --- the world panel

@@ -1,5 +1,6 @@
 #include "content/game_setup.h"
 
+#include "content/archery_scene.h"
 #include "content/game_scene.h"
 #include "content/test_scene.h"
 #include "content/tiles.h"
@@ -20,6 +21,8 @@ const kes::GameSetup& gameSetup() {
         s.registerContent = [](kes::Engine& e) {
             e.addScene("Game", [](kes::Engine& eng) { content::buildGameScene(eng); });
             e.addScene("RenderTest", [](kes::Engine& eng) { kes::buildRenderTestScene(eng); });
+            content::registerArcheryTemplates(e);
+            e.addScene("Archery", [](kes::Engine& eng) { content::buildArcheryScene(eng); });
         };
         s.firstScene = 0;
         s.controllerClass = "GameManager";

@@ -8,6 +8,8 @@ namespace kes {
 
 namespace {
 
+constexpr float kEdgeSlack = 1e-5f;
+
 float edge(Vec2 a, Vec2 b, Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
 
 }  // namespace
@@ -48,7 +50,8 @@ void Painter::depthTriangle(const DepthVertex& a, const DepthVertex& b, const De
         auto* row = reinterpret_cast<Uint32*>(base + size_t(y) * size_t(target_->pitch));
         for (int x = x0; x < x1; ++x, w0 += dw0, w1 += dw1) {
             float w2 = 1 - w0 - w1;
-            if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+            // A hair of slack so neighbours sharing an edge leave no unlit crack between them.
+            if (w0 < -kEdgeSlack || w1 < -kEdgeSlack || w2 < -kEdgeSlack) continue;
             float key = w0 * a.key + w1 * b.key + w2 * c.key;
             if (key <= drow[x]) continue;
             float alpha = std::clamp(w0 * aa + w1 * ba + w2 * ca, 0.0f, 1.0f);

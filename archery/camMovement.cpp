@@ -1,0 +1,21 @@
+#include "archery/camMovement.h"
+
+#include "archery/archery_rules.h"
+
+namespace kestrava {
+
+void camMovement::start() { arrow = nullptr; }
+
+void camMovement::update() {
+    if (kes::GameObject* a = arrow.get())
+        transform().setPosition(cameraDrift(transform().position(), a->transform().position(), kes::gameTime().deltaTime));
+}
+
+void camMovement::resetCamera() { transform().setPosition(kCameraHome); }
+
+void camMovement::reflect(kes::ClassBuilder<camMovement>& c) {
+    c.field("arrow", &camMovement::arrow);
+    c.op("resetCamera", &camMovement::resetCamera);
+}
+
+}  // namespace kestrava
