@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "archery/RisingText.h"
+#include "archery/FloatingScore.h"
 #include "archery/archery_rules.h"
 #include "archery/bowAndArrow.h"
 #include "archery/camMovement.h"
@@ -131,7 +131,7 @@ void registerArcheryTemplates(kes::Engine& e) {
         t.color = pal::kYellow;
         t.outline = 0.1f;
         t.sortingOrder = 20;
-        o.addComponent<RisingText>();
+        o.addComponent<FloatingScore>();
         return o;
     });
     e.registerTemplate("arrow", [](kes::Engine& eng) -> kes::GameObject& {

@@ -157,7 +157,7 @@ void buildMainMenu(Build& b) {
     coinIcon(video.gameObject(), "FreeCoinsCoin", {{0, 0.5f}, {214, 0}, {34, 34}});
 
     // The way into the bow-and-arrow game, by the scene's name.
-    Button& archery = ui::button(root, "ArcheryBtn", "ARCHERY", {{0, 1}, {150, -120}, {250, 84}}, pal::kOrange, 36);
+    Button& archery = ui::button(root, "ArcheryBtn", "ARCHERY", {{0, 0}, {150, 135}, {230, 72}}, pal::kOrange, 34);
     clickCalls(b, archery, "BottonSound");
     archery.addClick([] { kes::engine().loadScene("Archery"); });
 }

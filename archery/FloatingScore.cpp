@@ -1,10 +1,10 @@
-#include "archery/RisingText.h"
+#include "archery/FloatingScore.h"
 
 #include "engine/render/renderer.h"
 
 namespace kestrava {
 
-void RisingText::update() {
+void FloatingScore::update() {
     float dt = kes::gameTime().deltaTime;
     age_ += dt;
     transform().translate({0, speed * dt, 0});

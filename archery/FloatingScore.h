@@ -5,9 +5,9 @@
 
 namespace kestrava {
 
-class RisingText : public kes::Component {
+class FloatingScore : public kes::Component {
 public:
-    static constexpr const char* kClassName = "RisingText";
+    static constexpr const char* kClassName = "FloatingScore";
 
     /// Units per second upwards.
     float speed = 1;
