@@ -1,6 +1,8 @@
 #include "content/pickups_content.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -262,28 +264,59 @@ GameObject& makeFuelCan(kes::Engine& e, GameObject& parent, Vec2 localPos) {
     return can;
 }
 
-GameObject& makeStone(kes::Engine& e, GameObject& parent, Vec2 localPos, float size) {
+StoneShape stoneShape(float size) {
+    size = std::max(0.5f, size);
+    return {1.2f + 0.45f * size, 2 + 2.2f * size};
+}
+
+GameObject& makeStone(kes::Engine& e, GameObject& parent, Vec2 localPos, float size,
+                      const std::function<float(float)>& groundAt) {
     GameObject& stone = child(e, parent, "Stone", localPos);
     stone.layer = kes::layers::kTrack;
     stone.addComponent<StoneBehavior>();
-    float r = std::max(0.5f, size * 0.5f);
+    const StoneShape sh = stoneShape(size);
+    // Ground height under the stone, relative to its origin, at an offset along it.
+    auto ground = [&](float dx) { return groundAt ? groundAt(localPos.x + dx) - localPos.y : 0.0f; };
+    // A low, wide rock that follows the ground it lies on: a wheel rolls up its
+    // flank at any speed, and at speed the crown throws it into the air.
+    auto crownAt = [](float t) { return std::pow(std::max(0.0f, std::sin(kes::kPi * t)), 1.6f); };
     std::vector<Vec2> pts;
-    const int n = 9;
-    float seed = localPos.x * 0.37f + size;
-    for (int i = 0; i < n; ++i) {
-        float a = (200 - 220.0f * float(i) / float(n - 1)) * kes::kDeg2Rad;
-        float k = 0.82f + 0.3f * jitter(seed, i);
-        pts.push_back({r * 1.15f * std::cos(a) * k, r * 0.85f * std::sin(a) * k + r * 0.25f});
+    const int n = 10;
+    const float seed = localPos.x * 0.37f + size;
+    for (int i = 0; i <= n; ++i) {
+        const float t = float(i) / float(n), dx = (2 * t - 1) * sh.halfWidth;
+        const float crown = crownAt(t);
+        // Facets on the crown only: the feet meet the ground smoothly.
+        const float facet = 1 + 0.3f * (jitter(seed, i) - 0.5f) * crown;
+        pts.push_back({dx, ground(dx) + sh.height * crown * facet});
     }
-    // A flat-ish base sunk a little into the ground.
-    pts.push_back({r * 1.0f, -r * 0.35f});
-    pts.push_back({-r * 1.0f, -r * 0.35f});
+    // Bedded in the ground, with no gap under it for a wheel to wedge into.
+    for (float t : {1.0f, 0.5f, 0.0f}) {
+        const float dx = (2 * t - 1) * sh.halfWidth;
+        pts.push_back({dx, ground(dx) - 0.8f});
+    }
     auto& col = stone.addComponent<kes::PolygonCollider2D>();
     col.addPath(pts);
-    auto& m = shape(stone, pts, Color{1, 1, 1, 1}, kHazardOrder, std::max(0.2f, r * 0.08f), Color::hex(0x2f3136));
-    m.setVerticalGradient(Color::hex(0xa7abb3), Color::hex(0x62666f));
-    GameObject& light = child(e, stone, "Highlight", {-r * 0.3f, r * 0.55f});
-    shape(light, ellipse({0, 0}, r * 0.38f, r * 0.16f, 14), Color{1, 1, 1, 0.28f}, kHazardOrder + 1);
+    col.setFriction(0.9f);
+    auto& m = shape(stone, pts, Color{1, 1, 1, 1}, kHazardOrder, 0.4f, Color::hex(0x222428));
+    m.setVerticalGradient(Color::hex(0xc9ccd3), Color::hex(0x555961));
+    // Seams split it into boulders, each with a lit top, so it reads as rock from afar.
+    const int parts = sh.halfWidth > 9 ? 3 : 2;
+    for (int k = 0; k < parts; ++k) {
+        const float t0 = float(k) / float(parts), t1 = float(k + 1) / float(parts);
+        const float mid = (2 * (0.5f * (t0 + t1)) - 1) * sh.halfWidth;
+        const float y = ground(mid) + sh.height * crownAt(0.5f * (t0 + t1)) * 0.72f;
+        GameObject& light = child(e, stone, "Highlight", {mid - sh.halfWidth * 0.08f, y});
+        shape(light, ellipse({0, 0}, sh.halfWidth / float(parts) * 0.45f, sh.height * 0.12f, 14),
+              Color{1, 1, 1, 0.38f}, kHazardOrder + 1);
+        if (k == 0) continue;
+        const float cx = (2 * t0 - 1) * sh.halfWidth + (jitter(seed, 30 + k) - 0.5f) * sh.halfWidth * 0.1f;
+        const float top = ground(cx) + sh.height * crownAt(t0) * 0.85f;
+        const float lean = (jitter(seed, 40 + k) - 0.5f) * sh.height * 0.6f, w = 0.22f;
+        GameObject& seam = child(e, stone, "Seam", {0, 0});
+        shape(seam, {{cx - w, ground(cx)}, {cx + w, ground(cx)}, {cx + lean + w, top}, {cx + lean - w, top}},
+              Color::hex(0x2e3035, 0.85f), kHazardOrder + 1);
+    }
     return stone;
 }
 

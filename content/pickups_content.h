@@ -2,6 +2,8 @@
 // templates placed at run time.
 #pragma once
 
+#include <functional>
+
 #include "engine/core/engine.h"
 
 namespace kestrava::content {
@@ -12,8 +14,15 @@ kes::GameObject& makeCoin(kes::Engine& engine, kes::GameObject& parent, kes::Vec
 kes::GameObject& makeDiamond(kes::Engine& engine, kes::GameObject& parent, kes::Vec2 localPos);
 /// The fuel can a tile's fuel holder keeps as its child 0, inactive.
 kes::GameObject& makeFuelCan(kes::Engine& engine, kes::GameObject& parent, kes::Vec2 localPos);
-/// One stone of a tile's stone set; `size` is its rough diameter in world units.
-kes::GameObject& makeStone(kes::Engine& engine, kes::GameObject& parent, kes::Vec2 localPos, float size);
+/// How tall a stone of a given size stands over the ground and how far its foot reaches each side of its middle.
+struct StoneShape {
+    float height = 0, halfWidth = 0;
+};
+StoneShape stoneShape(float size);
+/// One stone of a tile's stone set, its middle at `localPos` on the ground; `groundAt` gives the
+/// ground's height under `parent` at a parent x, so the stone follows it (flat ground when empty).
+kes::GameObject& makeStone(kes::Engine& engine, kes::GameObject& parent, kes::Vec2 localPos, float size,
+                           const std::function<float(float)>& groundAt = {});
 /// A water pool whose surface runs from `localLeft` for `width` units and is `depth` deep.
 kes::GameObject& makeWaterPool(kes::Engine& engine, kes::GameObject& parent, kes::Vec2 localLeft, float width,
                                float depth);

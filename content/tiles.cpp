@@ -476,10 +476,7 @@ kes::GameObject& buildTile(kes::Engine& e, const TileDesc& s, const TileGeometry
     // Child 3: the stone set.
     auto& stones = e.createObject("Stones", &root);
     for (const StoneSpot& st : s.stones) {
-        // Bedded in the ground: no gap under it for a wheel to wedge into, even on a slope.
-        float r = st.size * 0.5f;
-        float y = std::min({s.height(st.x - r), s.height(st.x), s.height(st.x + r)});
-        makeStone(e, stones, {st.x, y}, st.size);
+        makeStone(e, stones, {st.x, s.height(st.x)}, st.size, [&s](float x) { return s.height(x); });
     }
     stones.setActive(false);
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "content/pickups_content.h"
 #include "content/tiles.h"
 #include "content/track_content.h"
 #include "content/vehicles.h"
@@ -18,6 +19,7 @@
 #include "gameflow/GameManager.h"
 #include "gameflow/catalogue.h"
 #include "track/MyTerrain2DGenerator.h"
+#include "track/tile_rules.h"
 #include "vehicle/DetectCollision.h"
 #include "vehicle/VehicleSimpleControl.h"
 
@@ -79,6 +81,7 @@ struct Outcome {
 struct Shown {
     bool stones = false;    ///< every tile's stone set (levels 9 to 49)
     bool mountain = false;  ///< the tile under test's hazard slot, if it is a mountain (levels 15 to 24, 45 on)
+    int onlyStone = -1;     ///< with stones off: this one stone of the tile under test alone
 };
 
 /// An engine with an in-memory store, Earth's gravity, the real tile and
@@ -116,7 +119,12 @@ public:
             kes::GameObject* tile = engine_.instantiate({row[i]}, {float(i) * kTileLength, 0, 0});
             if (!tile) continue;
             if (i == 1) tile_ = tile;
-            if (shown.stones) tile->child(tile_child::kStoneSet)->setActive(true);
+            kes::GameObject* stones = tile->child(tile_child::kStoneSet);
+            if (shown.stones) stones->setActive(true);
+            if (i == 1 && shown.onlyStone >= 0 && size_t(shown.onlyStone) < stones->childCount()) {
+                for (size_t k = 0; k < stones->childCount(); ++k) stones->child(k)->setActive(int(k) == shown.onlyStone);
+                stones->setActive(true);
+            }
             if (kes::GameObject* slot = tile->child(tile_child::kHazardSlot);
                 i == 1 && shown.mountain && slot->compareTag("Ground"))
                 slot->setActive(true);
@@ -150,6 +158,59 @@ public:
             grounded = v.grounded;
             return Outcome{true, ""};
         });
+    }
+
+    /// What happened at one stone of the tile under test.
+    struct StoneMeeting {
+        float x = 0;                 ///< the stone, along the tile
+        bool passed = false;         ///< both wheels got past it
+        float entrySpeed = 0;        ///< as the front wheel reaches it
+        float exitSpeed = 0;         ///< as the back wheel has left it
+        float clearance = -1;        ///< the most a wheel rose clear of the ground just past it
+    };
+
+    /// Drives the tile as drive() does, with the throttle held from 40 units
+    /// before each of `stones` (tile x and size) until both wheels are past
+    /// it, and reports what happened at each.
+    std::vector<StoneMeeting> meetStones(const std::vector<content::StoneSpot>& stones, const content::TileDesc& desc) {
+        std::vector<StoneMeeting> out;
+        for (const content::StoneSpot& st : stones) out.push_back({st.x});
+        driveUntil([&](VehicleSimpleControl& v) -> std::optional<Outcome> {
+            if (v.wheels.size() < 2 || !v.wheels[0] || !v.wheels[1]) return fail("the vehicle has no wheels");
+            const float back = v.wheels[0]->transform().position().x - kTileLength;
+            const float front = v.wheels[1]->transform().position().x - kTileLength;
+            const float speed = v.gameObject().getComponent<kes::Rigidbody2D>()->velocity().length();
+            fullGas_ = false;
+            for (size_t i = 0; i < stones.size(); ++i) {
+                const content::StoneSpot& st = stones[i];
+                StoneMeeting& m = out[i];
+                const float r = wheelRadius(*v.wheels[1]);
+                const float reach = content::stoneShape(st.size).halfWidth;
+                const float nearEdge = st.x - reach, farEdge = st.x + reach;
+                if (front > nearEdge - 40 && back < farEdge + r) fullGas_ = true;
+                if (m.entrySpeed == 0 && front >= nearEdge - r) m.entrySpeed = speed;
+                if (!m.passed && back >= farEdge + r + 2) {
+                    m.passed = true;
+                    m.exitSpeed = speed;
+                }
+                for (kes::GameObject* w : {v.wheels[0].get(), v.wheels[1].get()}) {
+                    const kes::Vec3 p = w->transform().position();
+                    const float x = p.x - kTileLength;
+                    if (x < farEdge + 1 || x > farEdge + 20) continue;
+                    const float slope = desc.slope(x);
+                    m.clearance = std::max(m.clearance, p.y - desc.height(x) - wheelRadius(*w) * std::sqrt(1 + slope * slope));
+                }
+            }
+            if (v.transform().position().x > kFinish) return Outcome{true, ""};
+            return std::nullopt;
+        });
+        fullGas_ = false;
+        return out;
+    }
+
+    static float wheelRadius(const kes::GameObject& wheel) {
+        auto* c = wheel.getComponent<kes::CircleCollider2D>();
+        return c ? c->radius() * std::fabs(wheel.transform().lossyScale().x) : 0;
     }
 
     /// Shows the tile under test's fuel can at candidate spot `spot` (1 or 2),
@@ -186,7 +247,7 @@ public:
             const bool upright = std::fabs(signedDegrees(v->transform().rotationZ())) < 90;
             if (!upright && VehicleSimpleControl::BodyColide) return fail("on its roof");
             if (std::optional<Outcome> end = goal(*v)) return *end;
-            const AutoDriver::Pedal p = AutoDriver::decide(*v);
+            const AutoDriver::Pedal p = fullGas_ ? AutoDriver::Pedal::Throttle : AutoDriver::decide(*v);
             v->RacePress = p == AutoDriver::Pedal::Throttle;
             v->BrakePress = p == AutoDriver::Pedal::Brake;
             engine_.frame(kStep);
@@ -211,6 +272,7 @@ private:
     kes::Ref<VehicleSimpleControl> vehicle_;
     kes::Ref<kes::GameObject> tile_;  // the tile under test
     float time_ = 0;
+    bool fullGas_ = false;  // throttle held whatever the driver would do
 };
 
 std::string tileLabel(int i) {
@@ -284,19 +346,82 @@ TEST(TileCrossingTest, AMountainLiftsTheBodyOverIt) {
     EXPECT_GE(compared.size(), 8u);
 }
 
-// Stones are obstacles, not walls: an ordinary vehicle with a good garage
-// (the City Bus, wheels of radius 3.2, every part at level 10) climbs over
-// every template's stone set.
-class StonesAreClimbable : public ::testing::TestWithParam<int> {};
-
-TEST_P(StonesAreClimbable, AnOrdinaryVehicleDrivesOverThem) {
-    TileCrossing rig(content::tileTemplateName(GetParam()), kOrdinaryCar, kFullUpgrades, {}, {.stones = true});
-    Outcome o = rig.drive();
-    EXPECT_TRUE(o.crossed) << tileLabel(GetParam()) << " with its stones: " << o.why;
+// Every template a tile with stones can come from (levels 9 to 49).
+std::vector<int> templatesWithStonesShown() {
+    std::vector<int> out;
+    for (int level = 1; level <= 100; ++level) {
+        if (!hazardModesFor(level, {}).stone) continue;
+        for (bool firstDone : {false, true}) {
+            const TemplateChoice c = templateChoice(level, false, firstDone);
+            const int lo = c.special ? kSpecialTemplate : c.lo, hi = c.special ? kSpecialTemplate : c.hi;
+            for (int i = lo; i <= hi; ++i)
+                if (std::find(out.begin(), out.end(), i) == out.end()) out.push_back(i);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTemplate, StonesAreClimbable, ::testing::Range(0, content::kTileTemplateCount),
+// A stone stands in the way: met at full gas by the free vehicle at base
+// levels, it costs at least a tenth of the speed it came with (over what the
+// same stretch costs without it), or it throws a wheel clear of the ground
+// where the bare track keeps the wheels down. Each stone is met on its own.
+class StonesStandInTheWay : public ::testing::TestWithParam<int> {};
+
+TEST_P(StonesStandInTheWay, EachStoneSlowsTheFreeVehicleOrThrowsAWheel) {
+    const content::TileDesc& desc = content::tileDescs()[size_t(GetParam())];
+    TileCrossing bare(content::tileTemplateName(GetParam()), 0, 1);
+    const auto plain = bare.meetStones(desc.stones, desc);
+    int met = 0;
+    for (size_t k = 0; k < plain.size(); ++k) {
+        if (!plain[k].passed) continue;  // the bare ground stops the vehicle before it gets there
+        TileCrossing rig(content::tileTemplateName(GetParam()), 0, 1, {}, {.onlyStone = int(k)});
+        const auto with = rig.meetStones(desc.stones, desc)[k];
+        const float lossPlain = 1 - plain[k].exitSpeed / plain[k].entrySpeed;
+        const float cost = with.passed ? 1 - with.exitSpeed / with.entrySpeed - lossPlain : 1;
+        const bool thrown = with.clearance >= 1 && plain[k].clearance < 0.5f;
+        EXPECT_TRUE(cost >= 0.1f || thrown)
+            << tileLabel(GetParam()) << ", stone at x " << desc.stones[k].x << ": speed " << with.entrySpeed << " -> "
+            << with.exitSpeed << " (" << plain[k].entrySpeed << " -> " << plain[k].exitSpeed << " without it), a wheel "
+            << with.clearance << " clear of the ground (" << plain[k].clearance << " without it)";
+        ++met;
+    }
+    if (met == 0) GTEST_SKIP() << "the free vehicle at base levels gets to none of this tile's stones";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTemplateWithStones, StonesStandInTheWay, ::testing::ValuesIn(templatesWithStonesShown()),
                          [](const auto& info) { return content::tileTemplateName(info.param); });
+
+// Stones are obstacles, not walls: the driver takes the free vehicle at base
+// levels, the City Bus at base levels and the City Bus with a good garage
+// (every part at level 10) over every stone set on ground it crosses bare.
+struct StoneDriver {
+    int car, level;
+};
+void PrintTo(const StoneDriver& d, std::ostream* os) { *os << "car " << d.car << " at level " << d.level; }
+
+class StonesAreClimbable : public ::testing::TestWithParam<std::tuple<int, StoneDriver>> {};
+
+TEST_P(StonesAreClimbable, TheVehicleDrivesOverThem) {
+    const auto [tile, d] = GetParam();
+    {
+        TileCrossing bare(content::tileTemplateName(tile), d.car, d.level);
+        if (!bare.drive().crossed) GTEST_SKIP() << "the bare ground already stops it";
+    }
+    TileCrossing rig(content::tileTemplateName(tile), d.car, d.level, {}, {.stones = true});
+    Outcome o = rig.drive();
+    EXPECT_TRUE(o.crossed) << tileLabel(tile) << " with its stones: " << o.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTemplate, StonesAreClimbable,
+                         ::testing::Combine(::testing::Range(0, content::kTileTemplateCount),
+                                            ::testing::Values(StoneDriver{0, 1}, StoneDriver{kOrdinaryCar, 1},
+                                                              StoneDriver{kOrdinaryCar, kFullUpgrades})),
+                         [](const auto& info) {
+                             const StoneDriver d = std::get<1>(info.param);
+                             return content::tileTemplateName(std::get<0>(info.param)) + "_car" +
+                                    std::to_string(d.car) + "_level" + std::to_string(d.level);
+                         });
 
 // A fuel can shown at either candidate spot of any template lies where the
 // free vehicle (every part at level 10), driven as a player would, drives
