@@ -128,6 +128,8 @@ void GameServicesPlatform::signOut() {
     if (!player_.empty()) note("signed out " + player_);
     player_.clear();
     screen_ = Screen::None;
+    notices_.clear();  // what was still to be shown was for the player who left
+    ++session_;
 }
 
 // --- screens
@@ -223,7 +225,7 @@ void GameServicesPlatform::unlockFor(const std::string& player, const std::strin
 }
 
 void GameServicesPlatform::notify(const std::string& title, const std::string& text) {
-    notices_.push_back({title, text, popupsAtTop_});
+    notices_.push_back({title, text, popupsAtTop_, session_});
     posted_.push_back(notices_.back());
     if (posted_.size() > 20) posted_.pop_front();
 }

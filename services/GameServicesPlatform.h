@@ -35,6 +35,7 @@ struct LeaderboardRow {
 struct ServicesNotice {
     std::string title, text;
     bool top = false;  ///< where the sign-in asked for notices; the bottom otherwise
+    int session = 0;   ///< the sign-in it belongs to; a sign-out takes it off the screen
 };
 
 class GameServicesPlatform {
@@ -83,6 +84,8 @@ public:
     void signOut();
     void setPopupsAtTop() { popupsAtTop_ = true; }
     bool popupsAtTop() const { return popupsAtTop_; }
+    /// Counts sign-outs: notices of an earlier session are no longer shown.
+    int session() const { return session_; }
 
     enum class Screen { None, Leaderboard, Achievements };
     void showLeaderboardUI(const std::string& leaderboardId);
@@ -162,6 +165,7 @@ private:
     float signInLeft_ = 0;
     std::vector<std::function<void(bool)>> waiting_;
     std::string player_;
+    int session_ = 0;
     Screen screen_ = Screen::None;
     std::deque<ServicesNotice> notices_, posted_;
 };

@@ -1,9 +1,12 @@
 #include "services/GameServicesStage.h"
 
+#include <cctype>
 #include <ctime>
 
+#include "engine/input/input.h"
 #include "engine/ui/ui_builder.h"
 #include "services/GameServicesPlatform.h"
+#include "services/playServicesScript.h"
 
 namespace kestrava {
 
@@ -82,6 +85,11 @@ void GameServicesStage::buildScreen(GameObject& root, kes::Ref<GameObject>& scre
     kes::Button& out = ui::button(d, name + "SignOut", "SIGN OUT", {{1, 0}, {-114, 28}, {200, 60}, {1, 0}},
                                   palette::kBlue, 24);
     out.addClick([] { GameServicesPlatform::get().signOut(); });
+    kes::Button& other = ui::button(d, name + "SwitchPlayer", "SWITCH PLAYER", {{1, 0}, {-330, 28}, {240, 60}, {1, 0}},
+                                    Color::hex(0x8e44d8), 22);
+    other.addClick([] {
+        if (GameServicesStage* st = GameServicesStage::current()) st->openProfile();
+    });
     s.setActive(false);
     screen = &s;
 }
@@ -138,6 +146,8 @@ void GameServicesStage::build() {
         achRows_.push_back(r);
     }
 
+    buildProfile(root);
+
     // The pop-up notice; it never takes a press.
     GameObject& n = ui::element(root, "ServicesNotice", {{0.5f, 0}, {0, 18}, {660, 88}, {0.5f, 0}});
     kes::Image& pill = ui::panel(n, "", {}, Color::hex(0x1d2b44, 0.95f), 44);
@@ -153,9 +163,106 @@ void GameServicesStage::build() {
     notice_ = &n;
 }
 
+void GameServicesStage::buildProfile(GameObject& root) {
+    GameObject& p = ui::element(root, "ServicesProfile", {});
+    p.getComponent<kes::RectTransform>()->stretch();
+    ui::image(p, "", {}, kShade).raycastTarget = true;
+    GameObject& d = ui::panel(p, "ServicesProfileDialog", {{0.5f, 0.5f}, {0, 0}, {900, 560}}, kDialog, 26).gameObject();
+    ui::label(d, "ServicesProfileTitle", "WHO IS PLAYING?", {{0.5f, 0}, {0, 52}, {800, 56}}, 42, palette::kYellow);
+    ui::label(d, "ServicesProfileHint", "Each name keeps its own achievements and place on the leaderboard.",
+              {{0.5f, 0}, {0, 96}, {820, 28}}, 19, kSoft)
+        .outlineWidth = 0;
+    ui::image(d, "ServicesProfileField", {{0.5f, 0}, {0, 160}, {560, 64}}, Color::hex(0x101a30), 16).raycastTarget =
+        false;
+    draftText_ = &ui::label(d, "ServicesProfileName", "", {{0.5f, 0}, {0, 160}, {540, 64}}, 36, palette::kWhite);
+    const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    for (int r = 0; r < 3; ++r) {
+        const std::string keys = rows[r];
+        const float width = float(keys.size()) * 70;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const std::string k(1, keys[i]);
+            kes::Button& b = ui::button(
+                d, "ServicesKey" + k, k,
+                {{0.5f, 0}, {-width / 2 + 35 + 70 * float(i), 246 + 66 * float(r)}, {62, 58}, {0.5f, 0}}, kCard, 28);
+            b.addClick([k] {
+                if (GameServicesStage* st = GameServicesStage::current()) st->profileKey(k);
+            });
+        }
+    }
+    struct Wide {
+        const char* name;
+        const char* text;
+        const char* key;
+        float x, w;
+        Color color;
+    };
+    const Wide wide[] = {
+        {"ServicesProfileCancel", "CANCEL", "", -300, 200, palette::kRed},
+        {"ServicesKeySpace", "SPACE", " ", -80, 200, kCard},
+        {"ServicesKeyDel", "DEL", "DEL", 110, 140, palette::kOrange},
+        {"ServicesProfileOk", "SIGN IN", "OK", 300, 200, palette::kGreen},
+    };
+    for (const Wide& w : wide) {
+        kes::Button& b = ui::button(d, w.name, w.text, {{0.5f, 0}, {w.x, 474}, {w.w, 62}, {0.5f, 0}}, w.color, 26);
+        const std::string key = w.key;
+        b.addClick([key] {
+            if (GameServicesStage* st = GameServicesStage::current()) key.empty() ? st->closeProfile() : st->profileKey(key);
+        });
+    }
+    p.setActive(false);
+    profile_ = &p;
+}
+
+void GameServicesStage::openProfile() {
+    draft_ = GameServicesPlatform::get().profileName();
+    if (GameObject* p = profile_.get()) p->setActive(true);
+}
+
+void GameServicesStage::closeProfile() {
+    if (GameObject* p = profile_.get()) p->setActive(false);
+}
+
+bool GameServicesStage::profileOpen() const { return profile_.get() && profile_->activeSelf(); }
+
+void GameServicesStage::profileKey(const std::string& key) {
+    constexpr size_t kLongest = 16;
+    if (key == "DEL") {
+        if (!draft_.empty()) draft_.pop_back();
+    } else if (key == "OK") {
+        auto& platform = GameServicesPlatform::get();
+        if (draft_.find_first_not_of(' ') == std::string::npos) return;  // a name is needed
+        platform.signOut();
+        platform.setProfileName(draft_);
+        closeProfile();
+        playServicesScript::signInSequence();
+    } else if (key.size() == 1 && draft_.size() < kLongest) {
+        const char c = key[0];
+        if (c == ' ' && (draft_.empty() || draft_.back() == ' ')) return;
+        // Capitals start the name and each word; the rest is lower case.
+        const bool capital = draft_.empty() || draft_.back() == ' ';
+        draft_ += char(capital ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    }
+}
+
+void GameServicesStage::typeFromKeyboard() {
+    kes::InputSystem* in = kes::InputSystem::current();
+    if (!in) return;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        if (in->getKeyDown(std::string(1, c))) profileKey(std::string(1, c));
+    for (char c = '0'; c <= '9'; ++c)
+        if (in->getKeyDown(std::string(1, c))) profileKey(std::string(1, c));
+    if (in->getKeyDown("Space")) profileKey(" ");
+    if (in->getKeyDown("Backspace")) profileKey("DEL");
+    if (in->getKeyDown("Return")) profileKey("OK");
+}
+
 void GameServicesStage::update() {
     const float dt = kes::gameTime().unscaledDeltaTime;
     GameServicesPlatform::get().tick(dt);
+    if (profileOpen()) {
+        typeFromKeyboard();
+        if (auto* t = draftText_.get()) t->text = draft_ + "_";
+    }
     refreshScreens();
     refreshNotice(dt);
 }
@@ -231,12 +338,15 @@ void GameServicesStage::refreshScreens() {
 void GameServicesStage::refreshNotice(float dt) {
     GameObject* n = notice_.get();
     if (!n) return;
-    auto& queue = GameServicesPlatform::get().notices();
+    auto& platform = GameServicesPlatform::get();
+    auto& queue = platform.notices();
     if (noticeLeft_ > 0) noticeLeft_ -= dt;
+    if (noticeSession_ != platform.session()) noticeLeft_ = 0;
     if (noticeLeft_ <= 0 && !queue.empty()) {
         ServicesNotice next = queue.front();
         queue.pop_front();
         noticeLeft_ = kNoticeSeconds;
+        noticeSession_ = next.session;
         if (auto* t = noticeTitle_.get()) t->text = next.title;
         if (auto* t = noticeText_.get()) t->text = next.text;
         auto* rt = n->getComponent<kes::RectTransform>();
@@ -279,6 +389,8 @@ nlohmann::json platformState() {
 
 void GameServicesStage::dumpState(nlohmann::json& j) const {
     const bool up = notice_.get() && notice_->activeSelf();
+    j["profileOpen"] = profileOpen();
+    j["draft"] = draft_;
     j["notice"] = up && noticeText_.get() ? nlohmann::json(noticeText_->text) : nlohmann::json(nullptr);
     j["noticeAtTop"] = up && notice_->getComponent<kes::RectTransform>()->anchorMin.y == 0.0f;
 }

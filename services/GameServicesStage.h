@@ -27,6 +27,14 @@ public:
 
     void update();
     void dumpState(nlohmann::json& j) const;
+
+    /// The profile panel: type a name (on its keys or a keyboard) and sign in as that player.
+    void openProfile();
+    void closeProfile();
+    bool profileOpen() const;
+    /// What a key of the panel does: a letter or digit, " ", "DEL", "OK".
+    void profileKey(const std::string& key);
+    const std::string& draft() const { return draft_; }
     static void reflect(kes::ClassBuilder<GameServicesStage>& c);
 
 private:
@@ -40,11 +48,16 @@ private:
                      kes::Ref<kes::Text>& title, kes::Ref<kes::Text>& sub);
     void refreshScreens();
     void refreshNotice(float dt);
+    void buildProfile(kes::GameObject& root);
+    void typeFromKeyboard();
 
-    kes::Ref<kes::GameObject> leaderboard_, achievements_, notice_;
+    kes::Ref<kes::GameObject> leaderboard_, achievements_, notice_, profile_;
+    kes::Ref<kes::Text> draftText_;
+    std::string draft_;
     kes::Ref<kes::Text> boardTitle_, boardSub_, achTitle_, achSub_, noticeTitle_, noticeText_, boardEmpty_;
     std::vector<Row> boardRows_, achRows_;
     float noticeLeft_ = 0;
+    int noticeSession_ = 0;
 };
 
 /// "24 Dec 2026" in the device's time zone.

@@ -174,6 +174,36 @@ TEST_F(LocalServicesTest, VerbsCheckTheirWordsAndDriveThePlatform) {
     EXPECT_NE(handleRewardVerb({"claim"}), "");  // no timed-reward component in this scene
 }
 
+TEST_F(LocalServicesTest, TheProfilePanelTypesANameAndSignsInAsThatPlayer) {
+    start();
+    GameServicesStage* stage = GameServicesStage::current();
+    ASSERT_NE(stage, nullptr);
+    struct Case {
+        std::vector<std::string> keys;
+        std::string draft;
+    };
+    const std::vector<Case> cases = {
+        {{"DEL", "DEL", "DEL", "DEL", "DEL", "DEL", "DEL"}, ""},
+        {{" ", "a", "N", "a", " ", " ", "b"}, "Ana B"},  // no leading or double spaces, capitals start words
+        {{"DEL", "DEL", "DEL", "DEL", "DEL", "OK"}, ""},  // a blank name signs nobody in
+        {std::vector<std::string>(20, "x"), "Xxxxxxxxxxxxxxxx"},
+    };
+    stage->openProfile();
+    EXPECT_EQ(stage->draft(), "Driver");
+    for (const Case& c : cases) {
+        for (const auto& k : c.keys) stage->profileKey(k);
+        EXPECT_EQ(stage->draft(), c.draft);
+    }
+    EXPECT_TRUE(platform().authenticated());
+    EXPECT_TRUE(stage->profileOpen());
+    stage->profileKey("OK");
+    EXPECT_FALSE(stage->profileOpen());
+    EXPECT_FALSE(platform().authenticated());
+    signedInWithin();
+    EXPECT_EQ(platform().player(), "Xxxxxxxxxxxxxxxx");
+    EXPECT_EQ(platform().profileName(), "Xxxxxxxxxxxxxxxx");
+}
+
 // --- its own file
 
 class LocalServicesFileTest : public LocalServicesTest {
