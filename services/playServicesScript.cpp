@@ -1,7 +1,8 @@
 #include "services/playServicesScript.h"
 
 #include "engine/store/settings_store.h"
-#include "gameflow/keys.h"
+#include "runstate/keys.h"
+#include "runstate/stored.h"
 #include "services/GameServicesPlatform.h"
 
 namespace kestrava {
@@ -56,11 +57,9 @@ void playServicesScript::reflect(kes::ClassBuilder<playServicesScript>& c) {
 
 namespace {
 
-std::string achKey(int n) { return "ach" + std::to_string(n); }
-
 bool allAtLeastTwo(const kes::SettingsStore& s, std::string (*key)(int), int from, int to) {
     for (int n = from; n <= to; ++n)
-        if (s.getInt(key(n)) < 2) return false;
+        if (stored::read(s, key(n)) < 2) return false;
     return true;
 }
 
@@ -69,44 +68,44 @@ bool allAtLeastTwo(const kes::SettingsStore& s, std::string (*key)(int), int fro
 void AchievementUnlock::UnlockAchievement() {
     if (!kes::engine().hasStore()) return;
     kes::SettingsStore& s = kes::engine().store();
-    playServicesScript::AddScoreToLeaderboard(kLeaderboardId, s.getInt("score"));
+    playServicesScript::AddScoreToLeaderboard(kLeaderboardId, stored::read(s, "score"));
 
     auto condition = [&](int n, bool holds) {
-        if (s.getInt(achKey(n)) != 0 || !holds) return;
-        s.setInt(achKey(n), 2);  // stored before it is reported
+        if (stored::read(s, keys::ach(n)) != 0 || !holds) return;
+        s.setInt(keys::ach(n), 2);  // stored before it is reported
         playServicesScript::UnlockAchievement(kAchievementIds[n - 1]);
     };
     auto flag = [&](int n) {
-        if (s.getInt(achKey(n)) != 2) return;
-        s.setInt(achKey(n), 3);
+        if (stored::read(s, keys::ach(n)) != 2) return;
+        s.setInt(keys::ach(n), 3);
         playServicesScript::UnlockAchievement(kAchievementIds[n - 1]);
     };
     auto anyLevelAtLeast = [&](int level) {
         for (int n = 1; n <= 12; ++n)
-            if (s.getInt(keys::level(n)) >= level) return true;
+            if (stored::read(s, keys::level(n)) >= level) return true;
         return false;
     };
 
-    condition(1, s.getInt(keys::env(5)) >= 2);
-    condition(2, s.getInt(keys::env(12)) >= 2);
-    condition(3, s.getInt("score") >= 1000000);
+    condition(1, stored::read(s, keys::env(5)) >= 2);
+    condition(2, stored::read(s, keys::env(12)) >= 2);
+    condition(3, stored::read(s, "score") >= 1000000);
     flag(4);
-    condition(5, s.getInt(keys::car(8)) >= 2);
-    condition(6, s.getInt(keys::car(12)) >= 2);
-    condition(7, s.getInt(keys::level(7)) >= 20);
+    condition(5, stored::read(s, keys::car(8)) >= 2);
+    condition(6, stored::read(s, keys::car(12)) >= 2);
+    condition(7, stored::read(s, keys::level(7)) >= 20);
     flag(8);
     flag(9);
     condition(10, anyLevelAtLeast(100));
-    condition(11, s.getInt("gems") >= 100000);
-    condition(12, s.getInt("bostcount") >= 100);
-    condition(13, s.getInt(keys::level(4)) >= 50);
-    condition(14, s.getInt("antigravitysuit") >= 1);
+    condition(11, stored::read(s, "gems") >= 100000);
+    condition(12, stored::read(s, "bostcount") >= 100);
+    condition(13, stored::read(s, keys::level(4)) >= 50);
+    condition(14, stored::read(s, "antigravitysuit") >= 1);
     condition(15, allAtLeastTwo(s, [](int n) { return keys::env(n); }, 1, 12));
     condition(16, allAtLeastTwo(s, [](int n) { return keys::car(n); }, 1, 13));
-    condition(17, s.getInt(keys::car(5)) >= 2);
-    condition(18, s.getInt(keys::env(3)) >= 2);
-    condition(19, s.getInt(keys::env(7)) >= 2);
-    condition(20, s.getInt("teleach") >= 2);
+    condition(17, stored::read(s, keys::car(5)) >= 2);
+    condition(18, stored::read(s, keys::env(3)) >= 2);
+    condition(19, stored::read(s, keys::env(7)) >= 2);
+    condition(20, stored::read(s, "teleach") >= 2);
 }
 
 void AchievementUnlock::reflect(kes::ClassBuilder<AchievementUnlock>& c) {

@@ -2,7 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/store/settings_store.h"
-#include "gameflow/keys.h"
+#include "runstate/keys.h"
 #include "services/GameServicesPlatform.h"
 #include "services/playServicesScript.h"
 
