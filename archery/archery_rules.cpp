@@ -21,7 +21,10 @@ kes::Vec3 launchVelocity(const kes::Quat& bowRotation, float length) {
 
 kes::Quat flightRotation(kes::Vec3 v) {
     if (v == kes::Vec3{}) return {};
-    return kes::Quat::euler({0, -std::atan2(v.z, v.x) * kArcheryDegPerRad, std::atan2(v.y, v.x) * kArcheryDegPerRad});
+    // The pitch is measured from the horizontal speed, not from x alone: with x
+    // alone an arrow flying to the left would be drawn mirrored, tail first.
+    float pitch = std::atan2(v.y, std::hypot(v.x, v.z));
+    return kes::Quat::euler({0, -std::atan2(v.z, v.x) * kArcheryDegPerRad, pitch * kArcheryDegPerRad});
 }
 
 kes::Vec3 cameraDrift(kes::Vec3 camera, kes::Vec3 arrow, float dt) {

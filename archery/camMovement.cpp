@@ -7,7 +7,8 @@ namespace kestrava {
 void camMovement::start() { arrow = nullptr; }
 
 void camMovement::update() {
-    if (kes::GameObject* a = arrow.get())
+    // An arrow on its way out (caught or faded this frame) is already gone for the camera.
+    if (kes::GameObject* a = arrow.get(); a && !a->isDestroyed())
         transform().setPosition(cameraDrift(transform().position(), a->transform().position(), kes::gameTime().deltaTime));
 }
 
