@@ -2,6 +2,7 @@
 
 #include "content/ads_content.h"
 #include "content/game_scene_build.h"
+#include "content/records_content.h"
 #include "content/pickups_content.h"
 #include "content/track_content.h"
 #include "content/vehicles.h"
@@ -63,6 +64,7 @@ void buildGameScene(kes::Engine& e) {
     scene::buildTimedRewards(b);
     scene::buildRunScreens(b);
     scene::buildPromotions(b);
+    scene::buildRecords(b);
 
     gm.Cameraa = &camera;
     gm.Vehicles = vehicleTemplates();

@@ -357,10 +357,12 @@ void buildTally(Build& b) {
     b.fail = &root;
     b.gm.LevelFAilPanel = &root;
     shade(root, "FailShade");
-    // Below the top banner that goes up with the tally.
-    Image& box = dialog(root, "FailDialog", {760, 580}, {60, 42});
+    // Below the top banner that goes up with the tally; the tally on the left, the run's records and picture on
+    // the right (buildRunRecords), clear of the promotion tiles in the corner.
+    Image& box = dialog(root, "FailDialog", {960, 580}, {100, 42});
     GameObject& d = box.gameObject();
-    bigText(d, "FailTitle", "RUN OVER", {{0.5f, 0}, {0, 54}, {600, 70}}, 56, pal::kYellow);
+    const float left = -240;  // centre of the tally column, from the dialog's centre
+    bigText(d, "FailTitle", "RUN OVER", {{0.5f, 0}, {left, 54}, {440, 70}}, 56, pal::kYellow);
     struct Row {
         const char* caption;
         const char* name;
@@ -372,23 +374,24 @@ void buildTally(Build& b) {
                   {"LEVEL BONUS", "LevelAchieveBonusText", &b.gm.LevelAchieveBonusText}};
     for (int i = 0; i < 4; ++i) {
         float y = 122 + 50 * float(i);
-        Image& stripe = ui::image(d, "TallyRow", {{0.5f, 0}, {0, y}, {640, 44}}, Color{1, 1, 1, i % 2 ? 0.04f : 0.09f}, 12);
+        Image& stripe = ui::image(d, "TallyRow", {{0.5f, 0}, {left, y}, {420, 44}}, Color{1, 1, 1, i % 2 ? 0.04f : 0.09f}, 12);
         stripe.raycastTarget = false;
-        ui::label(stripe.gameObject(), "Caption", rows[i].caption, {{0, 0.5f}, {22, 0}, {300, 40}, {0, 0.5f}}, 28, kSoftBlue,
+        ui::label(stripe.gameObject(), "Caption", rows[i].caption, {{0, 0.5f}, {18, 0}, {240, 40}, {0, 0.5f}}, 26, kSoftBlue,
                   TextAlign::MiddleLeft);
-        *rows[i].field = &ui::label(stripe.gameObject(), rows[i].name, "0", {{1, 0.5f}, {-22, 0}, {260, 40}, {1, 0.5f}}, 32,
+        *rows[i].field = &ui::label(stripe.gameObject(), rows[i].name, "0", {{1, 0.5f}, {-18, 0}, {160, 40}, {1, 0.5f}}, 30,
                                     pal::kWhite, TextAlign::MiddleRight);
     }
-    Image& line = ui::image(d, "TallyLine", {{0.5f, 0}, {0, 318}, {640, 4}}, Color{1, 1, 1, 0.4f}, 2);
+    Image& line = ui::image(d, "TallyLine", {{0.5f, 0}, {left, 318}, {420, 4}}, Color{1, 1, 1, 0.4f}, 2);
     line.raycastTarget = false;
-    ui::label(d, "GrandCaption", "TOTAL", {{0.5f, 0}, {-298, 362}, {300, 56}, {0, 0.5f}}, 40, pal::kWhite,
+    ui::label(d, "GrandCaption", "TOTAL", {{0.5f, 0}, {left - 200, 362}, {200, 56}, {0, 0.5f}}, 38, pal::kWhite,
               TextAlign::MiddleLeft);
-    coinIcon(d, "GrandCoin", {{0.5f, 0}, {293, 362}, {50, 50}});
-    Text& grand = bigText(d, "GrandTotalText", "0", {{0.5f, 0}, {256, 362}, {360, 64}, {1, 0.5f}}, 52, pal::kYellow);
+    coinIcon(d, "GrandCoin", {{0.5f, 0}, {left + 185, 362}, {46, 46}});
+    Text& grand = bigText(d, "GrandTotalText", "0", {{0.5f, 0}, {left + 152, 362}, {260, 64}, {1, 0.5f}}, 50, pal::kYellow);
     grand.alignment = TextAlign::MiddleRight;
     b.gm.GrandTotalText = &grand;
-    wordButton(b, d, "FailHomeBtn", "HOME", {{0.5f, 1}, {-150, -58}, {260, 92}}, pal::kOrange, "home", 42);
-    wordButton(b, d, "FailRestartBtn", "RESTART", {{0.5f, 1}, {150, -58}, {260, 92}}, pal::kGreen, "restart", 42);
+    // HOME and RESTART stay where players have found them (x 550 and 850 of 1280).
+    wordButton(b, d, "FailHomeBtn", "HOME", {{0.5f, 1}, {-190, -58}, {240, 92}}, pal::kOrange, "home", 42);
+    wordButton(b, d, "FailRestartBtn", "RESTART", {{0.5f, 1}, {110, -58}, {240, 92}}, pal::kGreen, "restart", 42);
 }
 
 void buildTeleportCover(Build& b) {

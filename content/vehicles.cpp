@@ -628,19 +628,30 @@ std::vector<TemplateRef> vehicleTemplates() {
     return out;
 }
 
-void buildVehiclePreviews(Engine& engine, GameObject& parent) {
+void buildVehicleLooks(Engine& engine, GameObject& parent, const std::string& prefix, float opacity) {
     const auto& table = vehicleTable();
     for (int n = 0; n < kVehicleCount; ++n) {
         const VehicleSpec& s = table[size_t(n)];
-        auto& preview = engine.createObject("CarPreview" + std::to_string(n), &parent);
-        buildParts(engine, preview, s, false);
+        auto& look = engine.createObject(prefix + std::to_string(n), &parent);
+        buildParts(engine, look, s, false);
         for (const WheelSpec& ws : s.wheels) {
-            auto& w = engine.createObject("Wheel", &preview);
+            auto& w = engine.createObject("Wheel", &look);
             w.transform().setLocalPosition({ws.position.x, ws.position.y, 0});
             buildWheelLook(engine, w, s, ws.radius);
         }
-        preview.setActive(n == 0);
+        if (opacity < 1)
+            for (Renderer* r : look.getComponentsInChildren<Renderer>(true)) {
+                r->color.a *= opacity;
+                if (auto* m = dynamic_cast<MeshRenderer*>(r)) m->outlineColor.a *= opacity;
+                if (auto* c = dynamic_cast<CircleRenderer*>(r)) c->outlineColor.a *= opacity;
+            }
+        look.setActive(false);
     }
+}
+
+void buildVehiclePreviews(Engine& engine, GameObject& parent) {
+    buildVehicleLooks(engine, parent, "CarPreview", 1);
+    if (GameObject* first = parent.child(parent.childCount() - size_t(kVehicleCount))) first->setActive(true);
 }
 
 }  // namespace kestrava::content

@@ -62,6 +62,10 @@ std::vector<kes::TemplateRef> vehicleTemplates();
 /// Builds one look-only preview per vehicle under `parent` ("CarPreview0".."CarPreview13"), only the first active.
 void buildVehiclePreviews(kes::Engine& engine, kes::GameObject& parent);
 
+/// Builds one look-only copy per vehicle under `parent` (named `prefix` + n), every one inactive, its colours'
+/// opacity times `opacity`: the ghost's and the replay's vehicles.
+void buildVehicleLooks(kes::Engine& engine, kes::GameObject& parent, const std::string& prefix, float opacity);
+
 /// Builds vehicle n's template tree at the root of the active scene.
 kes::GameObject& buildVehicle(kes::Engine& engine, const VehicleSpec& desc);
 

@@ -205,6 +205,7 @@ GameObject* GameManager::spawnVehicle(kes::Vec3 at) {
 
 void GameManager::GameStart() {
     const int n = EnvirenmentNo;
+    links::recordRunStart();
     setShown(BackGroundMusic, false);
     setWorldGravity(GravityScale);
     setShown(Drawmanag, true);
@@ -243,8 +244,10 @@ void GameManager::GameStart() {
 }
 
 void GameManager::ActiveCar() {
-    if (GameObject* car = spawnVehicle({250, 400 - (dis - 10), 1}))
+    if (GameObject* car = spawnVehicle({250, 400 - (dis - 10), 1})) {
         links::setVehicleStartPosition(car->transform().position());
+        links::recordRunSpawn(car->transform().position());
+    }
 }
 
 void GameManager::CloseLoading() {
@@ -547,6 +550,7 @@ void GameManager::revive() {
     links::destroyDrawnPaths();
     spawnVehicle({carpos.x, carpos.y + 20, 1});
     links::setVehicleFuel(100);
+    links::recordRevive();
     pauseAudio(readKey("sound") != 0);
 }
 
@@ -562,6 +566,7 @@ void GameManager::LevelFail() {
         addPoints(All_Scores_Sum, part);
     StartAddScore();
     Wallet(store()).add(Currency::Coins, All_Scores_Sum);
+    links::recordRunEnd();
     ShowInterstial();
     ShowBannerTop();
 }
@@ -745,6 +750,7 @@ void GameManager::runBoost() {
 }
 
 void GameManager::ClickOnBostBtn() {
+    links::recordOperation("ClickOnBostBtn");
     setInteractable(BostBtn, false);
     BostStart = true;
     links::setVehicleBoostLatch(true);
@@ -802,6 +808,7 @@ void GameManager::AfterTelePort() {
 
 void GameManager::BtnClick(std::string btn) {
     const PriceList& price = prices();
+    links::recordCommand(btn);
     if (btn == "left") {
         if (Cars.empty()) return;
         int next = Car_number - 1;
@@ -917,10 +924,22 @@ void GameManager::BtnClick(std::string btn) {
     }
 }
 
-void GameManager::RaceDown() { links::setVehicleRacePress(true); }
-void GameManager::RaceUp() { links::setVehicleRacePress(false); }
-void GameManager::BrakeDown() { links::setVehicleBrakePress(true); }
-void GameManager::BrakeUp() { links::setVehicleBrakePress(false); }
+void GameManager::RaceDown() {
+    links::recordPedal(links::Pedal::ThrottleDown);
+    links::setVehicleRacePress(true);
+}
+void GameManager::RaceUp() {
+    links::recordPedal(links::Pedal::ThrottleUp);
+    links::setVehicleRacePress(false);
+}
+void GameManager::BrakeDown() {
+    links::recordPedal(links::Pedal::BrakeDown);
+    links::setVehicleBrakePress(true);
+}
+void GameManager::BrakeUp() {
+    links::recordPedal(links::Pedal::BrakeUp);
+    links::setVehicleBrakePress(false);
+}
 
 void GameManager::bannerad(std::string id) {
     for (const auto& promo : config::kPromotions)

@@ -3,6 +3,7 @@
 #include "engine/ui/tween.h"
 #include "pickups/CheckWaterCollision.h"
 #include "presentation/PathDrawing.h"
+#include "records/RunRecorder.h"
 #include "services/AdsManager.h"
 #include "services/playServicesScript.h"
 #include "track/MyTerrain2DGenerator.h"
@@ -33,6 +34,31 @@ bool vehicleBrakePress() {
     Car* car = Car::Instance();
     return car && car->BrakePress;
 }
+void recordRunStart() {
+    if (RunRecorder* r = RunRecorder::Instance()) r->begin();
+}
+void recordRunSpawn(kes::Vec3 at) {
+    if (RunRecorder* r = RunRecorder::Instance()) r->spawned(at);
+}
+void recordRunEnd() {
+    if (RunRecorder* r = RunRecorder::Instance()) r->end();
+}
+void recordRevive() {
+    if (RunRecorder* r = RunRecorder::Instance()) r->revived();
+}
+void recordPedal(Pedal p) {
+    static constexpr RunInput::Kind kinds[] = {RunInput::Kind::ThrottleDown, RunInput::Kind::ThrottleUp,
+                                               RunInput::Kind::BrakeDown, RunInput::Kind::BrakeUp};
+    if (RunRecorder* r = RunRecorder::Instance()) r->input(kinds[int(p)]);
+}
+void recordCommand(const std::string& word) {
+    if (RunRecorder* r = RunRecorder::Instance()) r->input(RunInput::Kind::Command, word);
+}
+
+void recordOperation(const std::string& name) {
+    if (RunRecorder* r = RunRecorder::Instance()) r->input(RunInput::Kind::Operation, name);
+}
+
 void setVehicleRacePress(bool on) {
     if (Car* car = Car::Instance()) car->RacePress = on;
 }

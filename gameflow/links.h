@@ -4,6 +4,8 @@
 // call fall back to nothing when the other side is absent from a scene.
 #pragma once
 
+#include <string>
+
 #include "engine/core/engine.h"
 
 namespace kestrava::links {
@@ -48,6 +50,18 @@ void showVideoOrInterstitial();
 // The game-services platform.
 void showLeaderboard();
 void showAchievements();
+
+// The run's records and log (records/): when the run starts, where the vehicle was cloned, when it ends,
+// a revive, and the inputs a re-simulation needs.
+void recordRunStart();
+void recordRunSpawn(kes::Vec3 at);
+void recordRunEnd();
+void recordRevive();
+enum class Pedal { ThrottleDown, ThrottleUp, BrakeDown, BrakeUp };
+void recordPedal(Pedal p);
+void recordCommand(const std::string& word);
+/// A controller operation a control calls directly (not through the command dispatcher).
+void recordOperation(const std::string& name);
 
 // Editor-authored animations on interface objects.
 void setAnimationEnabled(kes::GameObject& obj, bool on);

@@ -190,6 +190,9 @@ public:
     void startRoutine(Component& c, Routine r);
     void stopRoutines(Component& c);
     size_t pendingInvokeCount() const { return invokes_.size(); }
+    /// Scaled seconds gathered towards the next physics step; with the frame times it fixes when steps fall.
+    double physicsPhase() const { return scaledAccumulator_; }
+    void setPhysicsPhase(double s) { scaledAccumulator_ = s; }
     size_t routineCount() const { return routines_.size(); }
     /// Runs a registered operation by name now; false (with a warning) if unknown.
     bool callOperation(Component& c, std::string_view op);

@@ -1,6 +1,7 @@
 // The one seeded random generator.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace kes {
@@ -17,6 +18,11 @@ public:
     /// Uniform float in [0, 1).
     float value();
     uint64_t next();
+    /// The generator's whole state, to continue a sequence exactly where it stood (replays).
+    std::array<uint64_t, 4> state() const { return {s_[0], s_[1], s_[2], s_[3]}; }
+    void setState(const std::array<uint64_t, 4>& s) {
+        for (int i = 0; i < 4; ++i) s_[i] = s[size_t(i)];
+    }
 
 private:
     uint64_t seed_ = 0;

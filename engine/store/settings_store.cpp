@@ -27,6 +27,7 @@ constexpr const char* kInMemoryNote = "; progress is kept in memory only this se
 // Step k brings a file from version k to k + 1. Append, never edit: players hold files of every version.
 constexpr const char* kUpgrades[] = {
     "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS blobs(key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID",
 };
 static_assert(std::size(kUpgrades) == SettingsStore::kSchemaVersion);
 
@@ -123,9 +124,12 @@ struct SettingsStore::Db {
     sqlite3_stmt* rollback = nullptr;
     sqlite3_stmt* put = nullptr;
     sqlite3_stmt* clear = nullptr;
+    sqlite3_stmt* putBlob = nullptr;
+    sqlite3_stmt* dropBlob = nullptr;
+    sqlite3_stmt* clearBlobs = nullptr;
 
     ~Db() {
-        for (sqlite3_stmt* st : {begin, commit, rollback, put, clear}) sqlite3_finalize(st);
+        for (sqlite3_stmt* st : {begin, commit, rollback, put, clear, putBlob, dropBlob, clearBlobs}) sqlite3_finalize(st);
         sqlite3_close_v2(conn);
     }
 
@@ -261,11 +265,15 @@ int SettingsStore::connect(std::string& why, int& version) {
     if ((rc = d.prepare("BEGIN IMMEDIATE", d.begin)) != SQLITE_OK ||
         (rc = d.prepare("COMMIT", d.commit)) != SQLITE_OK || (rc = d.prepare("ROLLBACK", d.rollback)) != SQLITE_OK ||
         (rc = d.prepare("INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)", d.put)) != SQLITE_OK ||
-        (rc = d.prepare("DELETE FROM settings", d.clear)) != SQLITE_OK) {
+        (rc = d.prepare("DELETE FROM settings", d.clear)) != SQLITE_OK ||
+        (rc = d.prepare("INSERT OR REPLACE INTO blobs(key, value) VALUES(?1, ?2)", d.putBlob)) != SQLITE_OK ||
+        (rc = d.prepare("DELETE FROM blobs WHERE key = ?1", d.dropBlob)) != SQLITE_OK ||
+        (rc = d.prepare("DELETE FROM blobs", d.clearBlobs)) != SQLITE_OK) {
         why = message(c, rc);
         return rc;
     }
     if ((rc = loadRows(c, why)) != SQLITE_OK) return rc;
+    if ((rc = loadBlobs(c, why)) != SQLITE_OK) return rc;
     log_.info("settings store " + path_ + " opened with " + std::to_string(values_.size()) + " keys");
     return SQLITE_OK;
 }
@@ -295,6 +303,24 @@ int SettingsStore::loadRows(sqlite3* conn, std::string& why) {
     return rc;
 }
 
+int SettingsStore::loadBlobs(sqlite3* conn, std::string& why) {
+    blobs_.clear();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(conn, "SELECT key, value FROM blobs", -1, &st, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        rc = SQLITE_OK;
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        std::string key(text ? text : "", size_t(sqlite3_column_bytes(st, 0)));
+        auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 1));
+        const int n = sqlite3_column_bytes(st, 1);
+        blobs_[std::move(key)] = bytes ? std::vector<uint8_t>(bytes, bytes + n) : std::vector<uint8_t>{};
+    }
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    if (rc != SQLITE_OK) why = message(conn, rc);
+    sqlite3_finalize(st);
+    return rc;
+}
+
 void SettingsStore::loadNewer(int version) {
     // Read-only, so the newer build's file stays exactly as it left it.
     sqlite3* conn = nullptr;
@@ -302,6 +328,7 @@ void SettingsStore::loadNewer(int version) {
     if (sqlite3_open_v2(path_.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(conn, kBusyTimeoutMs);
         if (loadRows(conn, why) != SQLITE_OK) values_.clear();
+        if (loadBlobs(conn, why) != SQLITE_OK) blobs_.clear();
     }
     sqlite3_close_v2(conn);
     reportError("the settings store " + path_ + " was written by a newer version of the game (schema " +
@@ -359,7 +386,39 @@ void SettingsStore::setInt(std::string_view key, int value) {
 void SettingsStore::deleteAll() {
     values_.clear();
     dirty_.clear();
+    blobs_.clear();
+    dirtyBlobs_.clear();
     clearPending_ = true;
+}
+
+const std::vector<uint8_t>* SettingsStore::getBlob(std::string_view key) const {
+    auto it = blobs_.find(key);
+    return it == blobs_.end() ? nullptr : &it->second;
+}
+
+void SettingsStore::setBlob(std::string_view key, std::vector<uint8_t> value) {
+    auto it = blobs_.find(key);
+    if (it == blobs_.end())
+        blobs_.emplace(std::string(key), std::move(value));
+    else if (it->second == value)
+        return;
+    else
+        it->second = std::move(value);
+    if (dirtyBlobs_.find(key) == dirtyBlobs_.end()) dirtyBlobs_.emplace(key);
+}
+
+void SettingsStore::eraseBlob(std::string_view key) {
+    auto it = blobs_.find(key);
+    if (it == blobs_.end()) return;
+    blobs_.erase(it);
+    if (dirtyBlobs_.find(key) == dirtyBlobs_.end()) dirtyBlobs_.emplace(key);
+}
+
+std::vector<std::string> SettingsStore::blobKeys() const {
+    std::vector<std::string> out;
+    for (auto& [k, v] : blobs_) out.push_back(k);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 std::vector<std::pair<std::string, int>> SettingsStore::all() const {
@@ -372,21 +431,34 @@ void SettingsStore::commit() {
     if (!hasPendingChanges()) return;
     if (!db_) {
         dirty_.clear();
+        dirtyBlobs_.clear();
         clearPending_ = false;
         return;
     }
     Db& d = *db_;
     int rc = d.run(d.begin);
     if (rc == SQLITE_OK && clearPending_) rc = d.run(d.clear);
+    if (rc == SQLITE_OK && clearPending_) rc = d.run(d.clearBlobs);
     for (auto it = dirty_.begin(); rc == SQLITE_OK && it != dirty_.end(); ++it) {
         sqlite3_bind_text(d.put, 1, it->data(), int(it->size()), SQLITE_STATIC);
         sqlite3_bind_int(d.put, 2, values_.find(*it)->second);
         rc = d.run(d.put);
     }
     sqlite3_clear_bindings(d.put);
+    for (auto it = dirtyBlobs_.begin(); rc == SQLITE_OK && it != dirtyBlobs_.end(); ++it) {
+        auto blob = blobs_.find(*it);
+        sqlite3_stmt* st = blob == blobs_.end() ? d.dropBlob : d.putBlob;
+        sqlite3_bind_text(st, 1, it->data(), int(it->size()), SQLITE_STATIC);
+        if (blob != blobs_.end())
+            sqlite3_bind_blob(st, 2, blob->second.empty() ? "" : static_cast<const void*>(blob->second.data()),
+                              int(blob->second.size()), SQLITE_STATIC);
+        rc = d.run(st);
+        sqlite3_clear_bindings(st);
+    }
     if (rc == SQLITE_OK) rc = d.run(d.commit);
     if (rc == SQLITE_OK) {
         dirty_.clear();
+        dirtyBlobs_.clear();
         clearPending_ = false;
         reportedCommitErrors_.clear();
         return;

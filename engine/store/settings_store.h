@@ -5,6 +5,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -23,7 +24,7 @@ namespace kes {
 class SettingsStore : public EngineSystem {
 public:
     /// Schema version this build writes; older files are upgraded step by step.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     /// Opens (creating) the database at `path`. Never fails: a corrupt or unreadable file is moved aside as
     /// "<name>.corrupt-YYYYMMDD-HHMMSS" and the store starts empty; a file from a newer version is left alone
@@ -44,7 +45,7 @@ public:
     /// Creates or overwrites `key`; durable at the next commit().
     void setInt(std::string_view key, int value);
     bool hasKey(std::string_view key) const;
-    /// Forgets every key; the file is cleared at the next commit().
+    /// Forgets every key and binary value; the file is cleared at the next commit().
     void deleteAll();
 
     /// Writes every change since the last commit in one transaction. On failure the changes are kept for the
@@ -53,10 +54,22 @@ public:
     /// Registered as an engine system: one commit per frame, after everything the frame wrote.
     void endFrame() override { commit(); }
 
+    /// Binary values in a table of their own, beside the integer keys: for data a
+    /// game keeps that is not a number (records, logs). Cached like the keys and
+    /// committed in the same transaction.
+    /// The bytes under `key`, or null when absent.
+    const std::vector<uint8_t>* getBlob(std::string_view key) const;
+    /// Creates or overwrites `key`; durable at the next commit().
+    void setBlob(std::string_view key, std::vector<uint8_t> value);
+    /// Removes `key` if present.
+    void eraseBlob(std::string_view key);
+    /// Every binary key, sorted.
+    std::vector<std::string> blobKeys() const;
+
     /// Every key with its value, sorted by key.
     std::vector<std::pair<std::string, int>> all() const;
     /// True while changes wait for a commit.
-    bool hasPendingChanges() const { return clearPending_ || !dirty_.empty(); }
+    bool hasPendingChanges() const { return clearPending_ || !dirty_.empty() || !dirtyBlobs_.empty(); }
 
     /// The database file ("" for openInMemory).
     const std::string& path() const { return path_; }
@@ -73,6 +86,7 @@ private:
     /// Opens, checks and upgrades the file; an SQLite result code (or a newer-schema marker) and the reason.
     int connect(std::string& why, int& version);
     int loadRows(sqlite3* conn, std::string& why);
+    int loadBlobs(sqlite3* conn, std::string& why);
     /// Reads a newer build's file without writing it and keeps its values in memory.
     void loadNewer(int version);
     /// Renames the damaged file (and its journals) out of the way; false if it has to stay.
@@ -89,6 +103,8 @@ private:
     };
     std::unordered_map<std::string, int, KeyHash, std::equal_to<>> values_;
     std::unordered_set<std::string, KeyHash, std::equal_to<>> dirty_;
+    std::unordered_map<std::string, std::vector<uint8_t>, KeyHash, std::equal_to<>> blobs_;
+    std::unordered_set<std::string, KeyHash, std::equal_to<>> dirtyBlobs_;  // written or erased since the commit
     bool clearPending_ = false;
     std::string lastError_;
     std::set<std::string> reportedCommitErrors_;

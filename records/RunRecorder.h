@@ -1,0 +1,70 @@
+// Writes the run log while a run goes on, and at the run's end keeps the
+// records and the best run's log. One per game scene, on the "Records" object.
+//
+// The controller tells it when a run starts, ends and is revived and which
+// inputs the player gave (gameflow/links.h); everything else it reads in its
+// late tick, after every frame tick has had its say.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/reflect.h"
+#include "records/RecordBook.h"
+#include "records/RunLog.h"
+
+namespace kestrava {
+
+class RunRecorder : public kes::Component {
+public:
+    static constexpr const char* kClassName = "RunRecorder";
+
+    static inline kes::Ref<RunRecorder> _instance;
+    static RunRecorder* Instance() { return _instance.get(); }
+
+    /// A run is being recorded.
+    bool recording = false;
+    /// Scaled seconds since the run started: the ghost's clock.
+    float runTime = 0;
+    /// Frames since the run started.
+    int runFrames = 0;
+
+    /// The run being recorded, then the one that just ended (for the replay and the plot).
+    RunLog run;
+    bool hasLastRun = false;
+    /// The best run of this world and vehicle when the run started (the ghost), if any.
+    std::optional<RunLog> best;
+    /// The records as they stood when the run started, and what the ended run beat.
+    RunRecord before;
+    records::Beaten beaten;
+
+    void awake();
+    void onDestroy();
+    void lateUpdate();
+
+    /// The run starts: the controller is about to clone the vehicle.
+    void begin();
+    /// The vehicle was cloned at its spawn point.
+    void spawned(kes::Vec3 at);
+    /// The run ended (the tally starts): records and the best log are stored.
+    void end();
+    void revived();
+    void input(RunInput::Kind kind, std::string word = {});
+
+    void dumpState(nlohmann::json& j) const;
+    static void reflect(kes::ClassBuilder<RunRecorder>& c);
+
+private:
+    void sample(float t);
+    void event(RunEventKind kind, int value);
+
+    // The pose at the end of the previous frame, to interpolate samples at their exact times.
+    RunSample previous_{}, current_{};
+    float previousTime_ = 0;
+    int coinsSeen_ = 0, levelSeen_ = 0;
+    bool failSeen_ = false;
+    bool startedThisFrame_ = false;
+};
+
+}  // namespace kestrava
