@@ -5,6 +5,7 @@
 #include "content/test_scene.h"
 #include "content/tiles.h"
 #include "content/vehicles.h"
+#include "records/RecordsAutomation.h"
 #include "services/AdVerb.h"
 #include "services/ServicesVerb.h"
 
@@ -35,6 +36,12 @@ const kes::GameSetup& gameSetup() {
         s.checkData = [] { return gameDataFaults(); };
         s.verbs["services"] = {checkServicesVerb, handleServicesVerb};
         s.verbs["reward"] = {checkRewardVerb, handleRewardVerb};
+        s.verbs["replay"] = {checkReplayVerb, runReplayVerb};
+        s.checkRun = [](const std::string& which, const std::string& dataDir, const kes::GameSetup& setup) {
+            return checkKeptRun(which, dataDir, setup.registerContent);
+        };
+        s.stateSections["records"] = recordsState;
+        s.stateSections["replay"] = replayState;
         return s;
     }();
     return setup;

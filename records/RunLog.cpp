@@ -186,6 +186,11 @@ std::vector<uint8_t> encodeRunLog(const RunLog& log) {
     w.raw<double>(log.physicsPhase);
     w.raw<float>(log.probeDistance);
     w.byte(log.abilities);
+    w.byte(log.fromRestart ? 1 : 0);
+    w.raw<float>(log.startScale);
+    w.raw<float>(log.startFrameTime);
+    w.byte(log.startInStep ? 1 : 0);
+    w.varint(log.carried);
 
     w.varint(log.store.size());
     for (auto& [k, v] : log.store) {
@@ -262,6 +267,12 @@ std::optional<RunLog> decodeRunLog(const std::vector<uint8_t>& bytes, std::strin
     log.physicsPhase = r.raw<double>();
     log.probeDistance = r.raw<float>();
     log.abilities = r.byte();
+    log.fromRestart = r.byte() != 0;
+    log.startScale = r.raw<float>();
+    log.startFrameTime = r.raw<float>();
+    log.startInStep = r.byte() != 0;
+    if (!std::isfinite(log.startScale) || !std::isfinite(log.startFrameTime) || log.startFrameTime < 0) r.fail();
+    log.carried = uint16_t(r.varint());
 
     size_t n = r.count();
     for (size_t i = 0; i < n && r.ok(); ++i) {

@@ -67,6 +67,15 @@ struct RunLog {
     double physicsPhase = 0;  ///< scaled time waiting for the next physics step at the start
     float probeDistance = 0;  ///< the controller's ground probe distance at the start
     uint8_t abilities = 0;    ///< bits: anti-gravity, magnet, boost, teleport bought in the menu
+    /// The run began as the scene started (a restart), not from the menu.
+    bool fromRestart = false;
+    /// Time scale of the frame the run began in (a restart leaves the run-over panel's 0 for that frame).
+    float startScale = 1;
+    /// Length of that frame, and whether the run began inside one of its physics steps.
+    float startFrameTime = 1.0f / 60;
+    bool startInStep = false;
+    /// Class-wide flags that outlive a scene reload, as the run found them (bits in the order CarryFlag names).
+    uint16_t carried = 0;
     std::vector<std::pair<std::string, int>> store;  ///< every stored key at the start
     std::vector<float> frameTimes;                   ///< unscaled length of each frame since the start
     std::vector<RunInput> inputs;

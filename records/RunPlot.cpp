@@ -17,15 +17,32 @@ float niceCeil(float v) {
     return 10 * p;
 }
 
+namespace {
+
+// Whether run time `t` lies between a fail and the revive after it: a wreck flings the body, and its speed then
+// says nothing of the drive, so it does not set the speed axis.
+bool wrecked(const RunLog& run, float t) {
+    bool failed = false;
+    for (const RunEvent& e : run.events) {
+        if (e.t > t) break;
+        if (e.kind == RunEventKind::Fail) failed = true;
+        if (e.kind == RunEventKind::Revive) failed = false;
+    }
+    return failed;
+}
+
+}  // namespace
+
 RunPlotData computeRunPlot(const RunLog& run, const RunLog* best) {
     RunPlotData d;
     float far = 1, fastest = 1;
     float lastGroundX = -1e30f;
     bool firstGround = true;
-    for (const RunSample& s : run.samples) {
+    for (size_t i = 0; i < run.samples.size(); ++i) {
+        const RunSample& s = run.samples[i];
         const float x = s.x - run.startX;
         far = std::max(far, x);
-        fastest = std::max(fastest, speedReading(s.speed));
+        if (!wrecked(run, float(i) / kSampleRate)) fastest = std::max(fastest, speedReading(s.speed));
         d.speed.push_back({x, speedReading(s.speed)});
         d.fuel.push_back({x, s.fuel});
         // The profile is the track's: one height per distance, where the vehicle first passed it.
@@ -38,9 +55,10 @@ RunPlotData computeRunPlot(const RunLog& run, const RunLog* best) {
         }
     }
     if (best)
-        for (const RunSample& s : best->samples) {
+        for (size_t i = 0; i < best->samples.size(); ++i) {
+            const RunSample& s = best->samples[i];
             const float x = s.x - best->startX;
-            fastest = std::max(fastest, speedReading(s.speed));
+            if (!wrecked(*best, float(i) / kSampleRate)) fastest = std::max(fastest, speedReading(s.speed));
             d.bestSpeed.push_back({x, speedReading(s.speed)});
         }
     for (const RunEvent& e : run.events) d.markers.push_back({e.kind, e.x - run.startX, e.value});

@@ -7,6 +7,7 @@
 #include "engine/store/settings_store.h"
 #include "gameflow/GameManager.h"
 #include "gameflow/keys.h"
+#include "records/Resimulate.h"
 #include "vehicle/VehicleSimpleControl.h"
 
 namespace kestrava {
@@ -36,6 +37,19 @@ void RunRecorder::onDestroy() {
 void RunRecorder::begin() {
     kes::Engine& e = kes::engine();
     GameManager* gm = GameManager::Instance();
+    if (const RunLog* again = resimulating) {
+        // The same start as the logged run; what follows is recorded afresh to be compared.
+        e.random().setState(again->rngState);
+        e.setPhysicsPhase(again->physicsPhase);
+        restoreCarriedFlags(again->carried);
+        if (gm) {
+            gm->dis = again->probeDistance;
+            gm->AntiGravityAbility = again->abilities & 1;
+            gm->MagnetAbility = again->abilities & 2;
+            gm->BoostAbility = again->abilities & 4;
+            gm->TeleportAbility = again->abilities & 8;
+        }
+    }
     run = RunLog{};
     run.reserveMinutes(10);
     run.world = GameManager::EnvirenmentNo;
@@ -43,6 +57,14 @@ void RunRecorder::begin() {
     run.rngState = e.random().state();
     run.rngSeed = e.random().seed();
     run.physicsPhase = e.physicsPhase();
+    // The controller is created first: a run begun in its start hook (a restart) comes before this one's.
+    run.fromRestart = !started_;
+    const kes::Time& t = kes::gameTime();
+    // Inside a physics tick the frame's time is the step's: that frame ran at full speed.
+    run.startFrameTime = t.unscaledDeltaTime;
+    run.startInStep = t.inFixedStep;
+    run.startScale = run.fromRestart && !t.inFixedStep && t.unscaledDeltaTime > 0 ? t.deltaTime / t.unscaledDeltaTime : 1;
+    run.carried = carriedFlags();
     if (gm) {
         run.probeDistance = gm->dis;
         run.abilities = uint8_t((gm->AntiGravityAbility ? 1 : 0) | (gm->MagnetAbility ? 2 : 0) |

@@ -21,6 +21,8 @@ public:
     static constexpr const char* kClassName = "RunRecorder";
 
     static inline kes::Ref<RunRecorder> _instance;
+    /// While a logged run is re-simulated: its start is restored instead of recorded (records/Resimulate.h).
+    static inline const RunLog* resimulating = nullptr;
     static RunRecorder* Instance() { return _instance.get(); }
 
     /// A run is being recorded.
@@ -40,6 +42,7 @@ public:
     records::Beaten beaten;
 
     void awake();
+    void start() { started_ = true; }
     void onDestroy();
     void lateUpdate();
 
@@ -65,6 +68,7 @@ private:
     int coinsSeen_ = 0, levelSeen_ = 0;
     bool failSeen_ = false;
     bool startedThisFrame_ = false;
+    bool started_ = false;
 };
 
 }  // namespace kestrava

@@ -61,6 +61,8 @@ std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, O
     cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 toggles)");
     cli.add_option("--record", o.record, "Write what the player does as a script that replays it");
     cli.add_option("--scene", o.scene, "Start in this scene (name or number), for testing and tools");
+    cli.add_option("--check-run", o.checkRun,
+                   "Re-simulate the best run kept for WORLD:VEHICLE on a scratch store and compare its poses");
     cli.add_option("--log-level", o.logLevel, "Debug log lines shown on stderr: info, warning, error or none")
         ->check(CLI::IsMember({"info", "warning", "warn", "error", "none", "off"}));
     try {
@@ -102,7 +104,7 @@ std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, O
         o.width = w;
         o.height = h;
     }
-    if (o.headless && o.script.empty()) {
+    if (o.headless && o.script.empty() && o.checkRun.empty()) {
         std::fprintf(stderr, "kestrava: --headless needs --script FILE\n");
         return 2;
     }
@@ -143,7 +145,7 @@ int runApp(int argc, char** argv, const GameSetup& setup) {
             return 2;
         }
 
-    if (opt.headless) {
+    if (opt.headless || !opt.checkRun.empty()) {
         // Never depend on what SDL would pick: no window, no sound device.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -160,6 +162,13 @@ int runApp(int argc, char** argv, const GameSetup& setup) {
     // After SDL, whose own handlers only queue a quit event a headless run never reads.
     catchStopSignals();
 
+    if (!opt.checkRun.empty()) {
+        if (!setup.checkRun) {
+            std::fprintf(stderr, "kestrava: this build cannot check runs\n");
+            return 2;
+        }
+        return setup.checkRun(opt.checkRun, opt.dataDir.empty() ? defaultDataDir() : opt.dataDir, setup);
+    }
     return runSession(opt, script, setup);
 }
 
@@ -233,6 +242,7 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     }
 
     if (setup.registerContent) setup.registerContent(engine);
+    for (auto& [name, section] : setup.stateSections) setStateSection(name, section);
     if (engine.sceneCount() == 0) {
         std::fprintf(stderr, "kestrava: the game registered no scenes\n");
         return 2;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ struct Options {
     std::string record;
     std::string logLevel = "warning";
     std::string scene;  ///< start in this scene (name or number) instead of the first
+    std::string checkRun;  ///< WORLD:VEHICLE whose kept run is re-simulated and checked, instead of playing
 };
 
 /// What the game tells the platform about itself.
@@ -48,6 +50,11 @@ struct GameSetup {
     std::function<std::vector<std::string>()> checkData;
     /// The game's own script verbs, by name (checked when the script is read, run in order).
     GameVerbs verbs;
+    /// Re-simulates the run kept for `which` (WORLD:VEHICLE) in the settings store under `dataDir` and says whether
+    /// it matches; the exit status (0 match, 1 diverged, 2 nothing to check). Unset: --check-run fails with 2.
+    std::function<int(const std::string& which, const std::string& dataDir, const GameSetup& setup)> checkRun;
+    /// Top-level entries the game adds to the state dump, by name.
+    std::map<std::string, std::function<nlohmann::json()>> stateSections;
 };
 
 /// Parses the command line; returns an exit status to stop with (help,
@@ -63,6 +70,10 @@ void catchStopSignals();
 
 /// The whole program: returns the process exit status.
 int runApp(int argc, char** argv, const GameSetup& setup);
+
+/// Adds `section` to every state object under `name` (the game's own entries; the run's setup sets them).
+void setStateSection(const std::string& name, std::function<nlohmann::json()> section);
+void clearStateSections();
 
 /// The state object of the automation contract.
 nlohmann::json buildState(Engine& engine);

@@ -10,6 +10,11 @@ namespace kes {
 
 namespace {
 
+std::map<std::string, std::function<nlohmann::json()>>& sections() {
+    static std::map<std::string, std::function<nlohmann::json()>> all;
+    return all;
+}
+
 nlohmann::json objectEntry(GameObject& o) {
     nlohmann::json j;
     j["active"] = o.activeInHierarchy();
@@ -76,11 +81,19 @@ nlohmann::json build(Engine& engine, bool withObjects, std::string_view objectPa
         }
     }
     s["objects"] = std::move(objects);
+    for (auto& [name, section] : sections())
+        if (section && !s.contains(name)) s[name] = section();
     s["log"] = engine.log().recent(50);
     return s;
 }
 
 }  // namespace
+
+void setStateSection(const std::string& name, std::function<nlohmann::json()> section) {
+    sections()[name] = std::move(section);
+}
+
+void clearStateSections() { sections().clear(); }
 
 nlohmann::json buildState(Engine& engine) { return build(engine, true, {}); }
 
