@@ -133,8 +133,7 @@ nlohmann::json replayState() {
             {"paused", replay->paused},
             {"speed", replay->speed},
             {"time", kes::toJson(replay->time)},
-            {"length", kes::toJson(replay->length)},
-            {"verdict", replay->verdict}};
+            {"length", kes::toJson(replay->length)}};
 }
 
 }  // namespace kestrava

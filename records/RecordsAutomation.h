@@ -28,7 +28,7 @@ int checkKeptRun(const std::string& which, const std::string& dataDir,
 /// Per world and vehicle that has records: distance, air time, combo, score and whether the best log is kept;
 /// also the ghost switch and the run that just ended with what it beat.
 nlohmann::json recordsState();
-/// Whether a replay plays, paused, its speed, time and length, and the re-simulation verdict.
+/// Whether a run can be replayed, and whether a replay plays, paused, its speed, time and length.
 nlohmann::json replayState();
 
 }  // namespace kestrava

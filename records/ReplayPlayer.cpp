@@ -169,7 +169,6 @@ void ReplayPlayer::show() {
     }
     if (kes::Text* t = TimeText.get()) t->text = clockText(time) + " / " + clockText(length);
     if (kes::Text* t = SpeedText.get()) t->text = std::to_string(speed) + "x";
-    if (kes::Text* t = VerdictText.get()) t->text = verdict == "unchecked" ? "" : "CHECK: " + verdict;
     if (kes::Slider* bar = ScrubBar.get()) {
         settingBar_ = true;
         bar->setRange(0, std::max(length, 0.01f));
@@ -197,7 +196,6 @@ void ReplayPlayer::reflect(kes::ClassBuilder<ReplayPlayer>& c) {
     c.field("speed", &ReplayPlayer::speed);
     c.field("time", &ReplayPlayer::time);
     c.field("length", &ReplayPlayer::length);
-    c.field("verdict", &ReplayPlayer::verdict);
     c.op("Play", &ReplayPlayer::Play);
     c.op("Pause", &ReplayPlayer::Pause);
     c.op("Resume", &ReplayPlayer::Resume);

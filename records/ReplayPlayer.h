@@ -33,7 +33,7 @@ public:
     kes::Ref<GameObject> ReplayCar;
     std::vector<kes::Ref<GameObject>> looks;
     kes::Ref<kes::MeshRenderer> ground;
-    kes::Ref<kes::Text> TimeText, SpeedText, VerdictText;
+    kes::Ref<kes::Text> TimeText, SpeedText;
     kes::Ref<kes::Slider> ScrubBar;
     kes::Ref<GameObject> PauseIcon, PlayIcon;
 
@@ -43,8 +43,6 @@ public:
     int speed = 1;
     float time = 0;
     float length = 0;
-    /// What the re-simulation check said about the run: "unchecked", "match" or "diverged ...".
-    std::string verdict = "unchecked";
 
     void awake();
     void onDestroy();

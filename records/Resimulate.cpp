@@ -56,6 +56,16 @@ void apply(GameManager& gm, const RunInput& in) {
 
 }  // namespace
 
+void startRunFromMenu(GameManager& gm, int world, int vehicle) {
+    gm.GetEnvirementInfo(world);
+    GameManager::Car_number = vehicle;
+    for (auto* panel : {&gm.MAinMenuPanel, &gm.AbilityPanel})
+        if (GameObject* o = panel->get()) o->setActive(false);
+    for (auto* panel : {&gm.GamePlayPanel, &gm.LoadingPanel})
+        if (GameObject* o = panel->get()) o->setActive(true);
+    gm.GameStart();
+}
+
 uint16_t carriedFlags() {
     uint16_t bits = 0;
     for (int i = 0; bool* f = carriedFlag(i); ++i)
@@ -115,13 +125,7 @@ ResimResult resimulate(const RunLog& log, const std::function<void(kes::Engine&)
             result.message = "the game scene has no controller";
             return result;
         }
-        gm->GetEnvirementInfo(log.world);
-        GameManager::Car_number = log.vehicle;
-        for (auto* panel : {&gm->MAinMenuPanel, &gm->AbilityPanel})
-            if (GameObject* o = panel->get()) o->setActive(false);
-        for (auto* panel : {&gm->GamePlayPanel, &gm->LoadingPanel})
-            if (GameObject* o = panel->get()) o->setActive(true);
-        gm->GameStart();
+        startRunFromMenu(*gm, log.world, log.vehicle);
     }
     // The frame the run began in.
     engine.frame(frame);

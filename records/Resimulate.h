@@ -14,6 +14,8 @@
 
 namespace kestrava {
 
+class GameManager;
+
 struct ResimResult {
     bool matches = false;
     size_t compared = 0;      ///< samples compared
@@ -28,6 +30,10 @@ inline constexpr float kResimTolerance = 0.25f;
 /// `registerContent` registers the game's scenes (scene 0 is the game scene).
 ResimResult resimulate(const RunLog& log, const std::function<void(kes::Engine&)>& registerContent,
                        float tolerance = kResimTolerance);
+
+/// Starts a run from the main menu as the menu's start button does: the world and vehicle chosen, the menus
+/// hidden, the driving interface shown, then `GameStart`.
+void startRunFromMenu(GameManager& gm, int world, int vehicle);
 
 /// Class-wide flags kept in RunLog::carried, set back before a re-simulated run starts.
 uint16_t carriedFlags();

@@ -19,9 +19,7 @@ GameObject* liveCar() {
     return gm ? gm->CurrrentCar.get() : nullptr;
 }
 
-int storedLevel(int world) {
-    return kes::engine().hasStore() ? kes::engine().store().getInt(keys::level(world)) : 0;
-}
+int storedLevel(const std::string& key) { return kes::engine().hasStore() ? kes::engine().store().getInt(key) : 0; }
 
 }  // namespace
 
@@ -81,7 +79,8 @@ void RunRecorder::begin() {
     runFrames = 0;
     previousTime_ = 0;
     coinsSeen_ = GameManager::Total_Coin_Score;
-    levelSeen_ = storedLevel(run.world);
+    levelKey_ = keys::level(run.world);
+    levelSeen_ = storedLevel(levelKey_);
     failSeen_ = false;
     startedThisFrame_ = true;
 }
@@ -146,14 +145,18 @@ void RunRecorder::lateUpdate() {
         current_.y = p.y;
         current_.angle = car->transform().rotationZ();
         if (auto* body = car->getComponent<kes::Rigidbody2D>()) current_.speed = body->velocity().length();
-        current_.ground = groundUnder(p.x, p.y, current_.ground);
     }
     current_.fuel = VehicleSimpleControl::FuelLevel;
     if (VehicleSimpleControl* v = VehicleSimpleControl::_instance.get()) {
         current_.throttle = v->RacePress;
         current_.brake = v->BrakePress;
     }
-    while (float(run.samples.size()) / kSampleRate <= runTime + 1e-5f) sample(float(run.samples.size()) / kSampleRate);
+    // The track's height is looked up once per sample, where the sample is, not every frame.
+    while (float(run.samples.size()) / kSampleRate <= runTime + 1e-5f) {
+        sample(float(run.samples.size()) / kSampleRate);
+        RunSample& s = run.samples.back();
+        s.ground = current_.ground = groundUnder(s.x, s.y, current_.ground);
+    }
 
     RunRecord& sum = run.summary;
     sum.distance = std::max(sum.distance, current_.x - run.startX);
@@ -165,7 +168,7 @@ void RunRecorder::lateUpdate() {
     }
     if (GameManager::Total_Coin_Score > coinsSeen_) event(RunEventKind::Coin, GameManager::Total_Coin_Score - coinsSeen_);
     coinsSeen_ = GameManager::Total_Coin_Score;
-    if (int level = storedLevel(run.world); level > levelSeen_) {
+    if (int level = storedLevel(levelKey_); level > levelSeen_) {
         event(RunEventKind::LevelUp, level);
         levelSeen_ = level;
     }

@@ -66,6 +66,7 @@ private:
     RunSample previous_{}, current_{};
     float previousTime_ = 0;
     int coinsSeen_ = 0, levelSeen_ = 0;
+    std::string levelKey_;  // built once: a steady frame does not allocate
     bool failSeen_ = false;
     bool startedThisFrame_ = false;
     bool started_ = false;

@@ -420,3 +420,60 @@ TEST_F(StoreFile, DefaultDataDirIsAFolderUnderTheUsersDataHome) {
 }
 
 }  // namespace
+
+TEST_P(StoreKinds, BinaryValuesLiveBesideTheKeysAndAClearTakesBoth) {
+    auto store = GetParam() ? open() : SettingsStore::openInMemory(log);
+    EXPECT_EQ(store->getBlob("log"), nullptr);
+    store->setBlob("log", {1, 2, 3});
+    store->setBlob("empty", {});
+    store->setInt("log", 7);
+    ASSERT_NE(store->getBlob("log"), nullptr);
+    EXPECT_EQ(*store->getBlob("log"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(store->getInt("log"), 7) << "a binary value and a key of the same name are two things";
+    EXPECT_EQ(store->blobKeys(), (std::vector<std::string>{"empty", "log"}));
+    EXPECT_EQ(store->all().size(), 1u) << "binary values are not among the keys";
+    store->eraseBlob("empty");
+    EXPECT_EQ(store->getBlob("empty"), nullptr);
+    store->deleteAll();
+    EXPECT_EQ(store->getBlob("log"), nullptr);
+    EXPECT_TRUE(store->blobKeys().empty());
+}
+
+TEST_F(StoreFile, BinaryValuesSurviveAReopenAndAnEraseIsKept) {
+    std::vector<uint8_t> big(70000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 7);
+    {
+        auto store = open();
+        store->setBlob("big", big);
+        store->setBlob("gone", {9});
+        store->setInt("score", 5);
+        store->commit();
+        EXPECT_FALSE(store->hasPendingChanges());
+        store->setBlob("big", big);
+        EXPECT_FALSE(store->hasPendingChanges()) << "writing the same bytes again changes nothing";
+        store->eraseBlob("gone");
+        EXPECT_TRUE(store->hasPendingChanges());
+    }
+    auto store = open();
+    ASSERT_NE(store->getBlob("big"), nullptr);
+    EXPECT_EQ(*store->getBlob("big"), big);
+    EXPECT_EQ(store->getBlob("gone"), nullptr);
+    EXPECT_EQ(store->getInt("score"), 5);
+}
+
+TEST_F(StoreFile, AFileOfTheFirstSchemaIsUpgradedKeepingEveryKey) {
+    sql(path,
+        "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
+        "INSERT INTO settings VALUES('score', 321);"
+        "PRAGMA user_version = 1");
+    {
+        auto store = open();
+        EXPECT_FALSE(store->inMemory()) << store->lastError();
+        EXPECT_EQ(store->getInt("score"), 321);
+        store->setBlob("records", {4, 5});
+    }
+    auto store = open();
+    ASSERT_NE(store->getBlob("records"), nullptr);
+    EXPECT_EQ(*store->getBlob("records"), (std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(store->getInt("score"), 321);
+}
