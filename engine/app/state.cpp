@@ -18,7 +18,7 @@ std::map<std::string, std::function<nlohmann::json()>>& sections() {
 nlohmann::json objectEntry(GameObject& o) {
     nlohmann::json j;
     j["active"] = o.activeInHierarchy();
-    j["tag"] = o.tag;
+    j["tag"] = o.tag.str();
     j["layer"] = int(o.layer);
     j["position"] = toJson(o.transform().position());
     j["rotation"] = toJson(o.transform().rotationZ());

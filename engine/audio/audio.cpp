@@ -187,7 +187,11 @@ void AudioSystem::endFrame() {
     Component* l = listener_.get();
     if (!l && ++listenerSearch_ >= 30) {
         listenerSearch_ = 0;
-        l = engine_.findObjectOfType<AudioListener>();
+        for (Component* c : engine_.tracked<AudioListener>())
+            if (Engine::isLive(c)) {
+                l = c;
+                break;
+            }
         listener_.reset(l);
     }
     if (l) {

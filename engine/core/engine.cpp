@@ -78,7 +78,46 @@ GameObject& Engine::createObject(std::string name, GameObject* parent) {
     return o;
 }
 
+namespace {
+// Scene order: objects by creation (ids grow), then components by attachment.
+bool sceneOrder(const Component* a, const Component* b) {
+    uint64_t oa = a->gameObject().id(), ob = b->gameObject().id();
+    return oa != ob ? oa < ob : a->serial_ < b->serial_;
+}
+}  // namespace
+
+bool Engine::isLive(const Component* c, bool includeInactive) {
+    return !c->destroyed_ && !c->gameObject().isDestroyed() && (includeInactive || c->gameObject().activeInHierarchy());
+}
+
+const std::vector<Component*>& Engine::trackerFor(std::type_index type, bool (*matches)(Component*)) {
+    auto& slot = trackers_[type];
+    if (!slot) {
+        // Started late: pick up what exists once; attachments keep it current from here.
+        slot = std::make_unique<Tracker>();
+        slot->matches = matches;
+        ++sceneWalks_;
+        for (auto& o : objects_)
+            for (auto& c : o->components_)
+                if (!c->destroyed_ && matches(c.get())) slot->list.push_back(c.get());
+    }
+    if (slot->unsorted) {
+        std::stable_sort(slot->list.begin(), slot->list.end(), sceneOrder);
+        slot->unsorted = false;
+    }
+    return slot->list;
+}
+
+void Engine::trackAttached(Component& c) {
+    for (auto& [type, t] : trackers_) {
+        if (!t->matches(&c)) continue;
+        if (!t->list.empty() && sceneOrder(&c, t->list.back())) t->unsorted = true;
+        t->list.push_back(&c);
+    }
+}
+
 void Engine::onAttached(Component& c) {
+    trackAttached(c);
     const HookTable& h = c.hooks();
     if (h.update) updateList_.push_back(&c);
     if (h.fixedUpdate) fixedList_.push_back(&c);
@@ -179,25 +218,48 @@ void Engine::dontDestroyOnLoad(GameObject& obj) {
 }
 
 GameObject* Engine::find(std::string_view name, bool includeInactive) const {
+    ++sceneWalks_;
     for (auto& o : objects_)
         if (!o->destroyPending_ && o->name == name && (includeInactive || o->activeInHierarchy())) return o.get();
     return nullptr;
 }
 
 GameObject* Engine::findWithTag(std::string_view tag) const {
-    for (auto& o : objects_)
-        if (!o->destroyPending_ && o->tag == tag && o->activeInHierarchy()) return o.get();
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) return nullptr;
+    for (GameObject* o : it->second)
+        if (!o->destroyPending_ && o->activeInHierarchy()) return o;
     return nullptr;
 }
 
 std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    for (auto& o : objects_)
-        if (!o->destroyPending_ && o->tag == tag && o->activeInHierarchy()) out.push_back(o.get());
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) return out;
+    for (GameObject* o : it->second)
+        if (!o->destroyPending_ && o->activeInHierarchy()) out.push_back(o);
     return out;
 }
 
+void Engine::untag(GameObject& o, std::string_view tag) {
+    if (tag.empty()) return;
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) return;
+    std::erase(it->second, &o);
+    if (it->second.empty()) byTag_.erase(it);
+}
+
+void Engine::retagged(GameObject& o, const std::string& oldTag) {
+    untag(o, oldTag);
+    if (o.tag.empty()) return;
+    auto& list = byTag_[o.tag.str()];
+    auto at = std::lower_bound(list.begin(), list.end(), &o,
+                               [](const GameObject* a, const GameObject* b) { return a->id() < b->id(); });
+    list.insert(at, &o);
+}
+
 std::vector<GameObject*> Engine::allObjects() const {
+    ++sceneWalks_;
     std::vector<GameObject*> out;
     out.reserve(objects_.size());
     for (auto& o : objects_)
@@ -206,6 +268,7 @@ std::vector<GameObject*> Engine::allObjects() const {
 }
 
 std::vector<GameObject*> Engine::hierarchyOrder() const {
+    ++sceneWalks_;
     std::vector<GameObject*> out;
     for (auto& o : objects_)
         if (!o->parent_ && !o->destroyPending_) o->collectSubtree(out);
@@ -266,6 +329,7 @@ void Engine::processRemovals() {
             std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
             continue;
         }
+        untag(*o, o->tag.str());
         if (o->parent_ && !o->parent_->destroyPending_) {
             auto& sib = o->parent_->children_;
             sib.erase(std::remove(sib.begin(), sib.end(), o.get()), sib.end());
@@ -283,6 +347,7 @@ void Engine::compactLists() {
     std::erase_if(lateList_, dead);
     std::erase_if(startQueue_, dead);
     std::erase_if(awakeQueue_, dead);
+    for (auto& [type, t] : trackers_) std::erase_if(t->list, dead);
 }
 
 // --- templates

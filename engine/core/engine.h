@@ -132,6 +132,7 @@ public:
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
     template <class T>
     T* findObjectOfType(bool includeInactive = false) const {
+        ++sceneWalks_;
         for (auto& o : objects_)
             if (!o->destroyPending_ && (includeInactive || o->activeInHierarchy()))
                 if (auto* t = o->getComponent<T>()) return t;
@@ -139,12 +140,28 @@ public:
     }
     template <class T>
     std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        ++sceneWalks_;
         std::vector<T*> out;
         for (auto& o : objects_)
             if (!o->destroyPending_ && (includeInactive || o->activeInHierarchy()))
                 for (auto* t : o->getComponents<T>()) out.push_back(t);
         return out;
     }
+    /// Components of type T (or derived from it) not yet removed, in scene order
+    /// (objects by creation, then each object's components), kept up to date as
+    /// components come and go: a system that needs them every frame reads this
+    /// instead of walking the scene. Entries may be disabled, inactive or on an
+    /// object about to be removed; `isLive` tells.
+    template <class T>
+    const std::vector<Component*>& tracked() {
+        const std::vector<Component*>& list = trackerFor(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+        return list;
+    }
+    /// Not removed, not on an object being removed, and active in the hierarchy.
+    static bool isLive(const Component* c, bool includeInactive = false);
+    /// Whole-scene walks so far (finds, object lists): a steady frame makes none.
+    uint64_t sceneWalks() const { return sceneWalks_; }
+
     /// Every live object in creation order (roots and children alike).
     std::vector<GameObject*> allObjects() const;
     /// Objects in hierarchy order: each root followed by its subtree.
@@ -214,6 +231,7 @@ public:
     void onAttached(Component& c);
     void setActiveInternal(GameObject& o, bool on);
     void setEnabledInternal(Component& c, bool on);
+    void retagged(GameObject& o, const std::string& oldTag);
     uint64_t nextSerial() { return ++serial_; }
     bool inBuild() const { return building_ > 0; }
 
@@ -248,6 +266,13 @@ private:
     void destroyNow(GameObject& o);
     void performSceneLoad(int number);
     void compactLists();
+    struct Tracker {
+        bool (*matches)(Component*);
+        std::vector<Component*> list;
+        bool unsorted = false;
+    };
+    const std::vector<Component*>& trackerFor(std::type_index type, bool (*matches)(Component*));
+    void trackAttached(Component& c);
 
     Time time_;
     Log log_;
@@ -265,6 +290,11 @@ private:
     uint64_t serial_ = 0, invokeOrder_ = 0;
     int building_ = 0;
     bool listsDirty_ = false;
+    mutable uint64_t sceneWalks_ = 0;
+    // Tagged objects by tag, each list in creation order.
+    std::map<std::string, std::vector<GameObject*>, std::less<>> byTag_;
+    void untag(GameObject& o, std::string_view tag);
+    std::map<std::type_index, std::unique_ptr<Tracker>> trackers_;
 
     std::map<std::string, TemplateBuilder, std::less<>> templates_;
     std::vector<std::pair<std::string, SceneBuilder>> sceneList_;

@@ -1,6 +1,7 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/engine.h"
 
@@ -90,6 +91,13 @@ Vec3 Transform::lossyScale() const {
 }
 
 // --- GameObject
+
+TagValue& TagValue::operator=(std::string v) {
+    if (v == v_) return *this;
+    std::string old = std::exchange(v_, std::move(v));
+    owner_.engine().retagged(owner_, old);
+    return *this;
+}
 
 GameObject::GameObject(Engine& engine, Scene& scene, std::string n)
     : name(std::move(n)), engine_(engine), scene_(&scene), transform_(*this), id_(engine.nextSerial()) {}

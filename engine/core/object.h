@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,25 @@ public:
 private:
     int v_;
     static inline uint64_t changes_ = 0;
+};
+
+/// An object's tag. It reads as a string; each change tells the engine, which
+/// keeps objects by tag so finding one never walks the scene.
+class TagValue {
+public:
+    explicit TagValue(GameObject& owner) : owner_(owner) {}
+    TagValue(const TagValue&) = delete;
+    TagValue& operator=(const TagValue& o) { return *this = o.v_; }
+    TagValue& operator=(std::string v);
+    operator const std::string&() const { return v_; }
+    const std::string& str() const { return v_; }
+    bool empty() const { return v_.empty(); }
+    bool operator==(std::string_view o) const { return v_ == o; }
+    friend std::ostream& operator<<(std::ostream& os, const TagValue& t) { return os << t.v_; }
+
+private:
+    GameObject& owner_;
+    std::string v_;
 };
 
 /// Position, rotation and scale relative to the parent.
@@ -119,7 +139,7 @@ public:
     ~GameObject() override;
 
     std::string name;
-    std::string tag;
+    TagValue tag{*this};
     LayerValue layer;
 
     Engine& engine() const { return engine_; }

@@ -76,7 +76,23 @@ InputSystem::~InputSystem() {
 
 InputSystem* InputSystem::current() { return Engine::exists() ? engine().system<InputSystem>() : nullptr; }
 
+namespace {
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+}  // namespace
+
 int InputSystem::keyFromName(std::string_view name) {
+    // Components ask by name every frame: each name is resolved once.
+    static std::unordered_map<std::string, int, NameHash, std::equal_to<>> known;
+    if (auto it = known.find(name); it != known.end()) return it->second;
+    int key = resolveKeyName(name);
+    if (known.size() < 512) known.emplace(std::string(name), key);
+    return key;
+}
+
+int InputSystem::resolveKeyName(std::string_view name) {
     static const std::pair<const char*, SDL_Scancode> aliases[] = {
         {"Enter", SDL_SCANCODE_RETURN}, {"Esc", SDL_SCANCODE_ESCAPE}, {"Ctrl", SDL_SCANCODE_LCTRL},
         {"Shift", SDL_SCANCODE_LSHIFT}, {"Alt", SDL_SCANCODE_LALT},   {"Spacebar", SDL_SCANCODE_SPACE},

@@ -109,6 +109,7 @@ private:
     /// something pressed this frame, so the press is seen for one frame).
     bool apply(const Event& ev);
     static int keyFromName(std::string_view name);
+    static int resolveKeyName(std::string_view name);
     void keyEvent(int key, bool down, int source);
     void openPad(int deviceIndex);
     void closePad();

@@ -18,9 +18,10 @@ Vec2 Camera::screenSize() {
 
 Camera* Camera::main() {
     if (!Engine::exists()) return nullptr;
-    for (auto* o : engine().findAllWithTag("MainCamera"))
-        for (auto* c : o->getComponents<Camera>())
-            if (c->isActiveAndEnabled()) return c;
+    const auto& cams = engine().tracked<Camera>();
+    for (Component* c : cams)
+        if (c->isActiveAndEnabled() && !c->gameObject().isDestroyed() && c->gameObject().compareTag("MainCamera"))
+            return static_cast<Camera*>(c);
     return nullptr;
 }
 

@@ -99,18 +99,14 @@ void RenderSystem::resize(int w, int h) {
 void RenderSystem::drawFrame() {
     Painter p(soft_, text_.get(), width_, height_, surface_);
     SDL_RenderFlush(soft_);
-    std::vector<Camera*> cams;
-    std::vector<Renderer*> drawables;
-    for (GameObject* o : engine_.allObjects()) {
-        if (!o->activeInHierarchy()) continue;
-        for (auto& c : o->components()) {
-            if (c->destroyed_ || !c->enabled()) continue;
-            if (auto* cam = dynamic_cast<Camera*>(c.get()))
-                cams.push_back(cam);
-            else if (auto* r = dynamic_cast<Renderer*>(c.get()))
-                drawables.push_back(r);
-        }
-    }
+    std::vector<Camera*>& cams = cams_;
+    std::vector<Renderer*>& drawables = drawables_;
+    cams.clear();
+    drawables.clear();
+    for (Component* c : engine_.tracked<Camera>())
+        if (Engine::isLive(c) && c->enabled()) cams.push_back(static_cast<Camera*>(c));
+    for (Component* c : engine_.tracked<Renderer>())
+        if (Engine::isLive(c) && c->enabled()) drawables.push_back(static_cast<Renderer*>(c));
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     std::stable_sort(drawables.begin(), drawables.end(), [](Renderer* a, Renderer* b) {
         if (a->sortingLayer != b->sortingLayer) return a->sortingLayer < b->sortingLayer;

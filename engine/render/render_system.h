@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/render/painter.h"
@@ -17,6 +18,8 @@
 namespace kes {
 
 class TextCache;
+class Camera;
+class Renderer;
 
 /// Window and surface settings.
 struct RenderConfig {
@@ -81,6 +84,8 @@ private:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* soft_ = nullptr;
     std::unique_ptr<TextCache> text_;
+    std::vector<Camera*> cams_;  // reused from frame to frame
+    std::vector<Renderer*> drawables_;
     int width_ = 0, height_ = 0;
     bool vsync_ = false;
     uint64_t lastFrameDrawn_ = ~uint64_t(0);

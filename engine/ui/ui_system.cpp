@@ -41,9 +41,12 @@ Vec2 UISystem::screen() const { return Camera::screenSize(); }
 void UISystem::layout() {
     entries_.clear();
     Vec2 s = screen();
-    std::vector<Canvas*> canvases;
-    for (Canvas* c : engine_.findObjectsOfType<Canvas>()) {
-        if (!c->enabled()) continue;
+    std::vector<Canvas*>& canvases = canvases_;
+    canvases.clear();
+    const auto& all = engine_.tracked<Canvas>();
+    for (size_t i = 0; i < all.size(); ++i) {
+        auto* c = static_cast<Canvas*>(all[i]);
+        if (!Engine::isLive(c) || !c->enabled()) continue;
         GameObject* up = c->gameObject().parent();
         if (up && up->getComponentInParent<Canvas>()) continue;  // drawn with its outer canvas
         canvases.push_back(c);

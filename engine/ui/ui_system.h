@@ -79,6 +79,7 @@ private:
 
     Engine& engine_;
     std::vector<Entry> entries_;
+    std::vector<Canvas*> canvases_;
     std::map<int, Track> tracks_;
     std::vector<ImmediateItem> immediate_;
     uint64_t immediateFrame_ = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "content/game_scene.h"
@@ -15,6 +16,7 @@
 #include "engine/input/input.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_system.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/ui.h"
 #include "gameflow/GameManager.h"
@@ -303,6 +305,41 @@ TEST_F(GameSceneTest, DecliningTheReviveClosesTheOfferAndShowsTheTally) {
     EXPECT_FALSE(shown(g.GamePlayPanel));
     EXPECT_TRUE(shown(g.LevelFAilPanel));
     EXPECT_TRUE(shown(&find("MoreGames"))) << "the promotion tiles come back with the tally";
+}
+
+}  // namespace
+}  // namespace kestrava
+
+namespace kestrava {
+namespace {
+
+// Systems keep their own lists (canvases, cameras, drawables, tags): a frame
+// that walks every object of the scene costs in proportion to the scene, not to its work.
+TEST_F(GameSceneTest, SteadyFramesOnTheMenuAndWhileDrivingWalkNoWholeScene) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    kes::RenderConfig cfg;
+    cfg.headless = true;
+    cfg.width = 640, cfg.height = 360;
+    std::string err;
+    auto rs = kes::RenderSystem::create(engine, cfg, err);
+    ASSERT_TRUE(rs) << err;
+    engine.addSystem(rs.get());  // every frame drawn, as in a window
+
+    frames(90);
+    uint64_t before = engine.sceneWalks();
+    frames(30);
+    EXPECT_EQ(engine.sceneWalks(), before) << "on the main menu";
+
+    startRun();
+    input->injectKey("Right", true);
+    frames(30);
+    before = engine.sceneWalks();
+    frames(60);
+    EXPECT_EQ(engine.sceneWalks(), before) << "driving";
+    EXPECT_GT(rs->framesDrawn(), 200u);
+    rs.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
