@@ -123,15 +123,25 @@ void BM_SoftwareFrame1280x720(benchmark::State& state) {
         buildBusyScene(e);
         for (int i = 0; i < 60; ++i) e.frame(1.0f / 60);  // particles reach their steady count
         auto* score = e.find("GamePlayScoreText")->getComponent<Text>();
+        // 0: as many threads as the machine gives (up to 8); else that many.
+        setRasterThreads(state.range(0) > 0 ? int(state.range(0)) : 1 << 30);
+        state.counters["threads"] = rasterThreads();
         int n = 0;
         for (auto _ : state) {
             score->text = std::to_string(1000 + (n++ % 50));  // one readout changes every frame
             rs->drawFrame();
         }
+        setRasterThreads(1 << 30);
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 // Repetitions give the median frame time among the aggregates.
-BENCHMARK(BM_SoftwareFrame1280x720)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SoftwareFrame1280x720)
+    ->ArgName("threads")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -56,6 +56,8 @@ std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, O
     auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random generator (default: from the clock)");
     std::string frameTime;
     cli.add_option("--frame-time", frameTime, "Length of one headless frame in seconds (0.0001 to 1)");
+    std::string threads;
+    cli.add_option("--threads", threads, "Threads that draw a frame, 1 to 8 (default: the machine's cores, up to 8)");
     std::string size;
     cli.add_option("--size", size, "Window or surface size in pixels, WxH (default 1280x720)");
     cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 toggles)");
@@ -82,6 +84,15 @@ std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, O
             return 2;
         }
         o.frameTime = float(v);
+    }
+    if (!threads.empty()) {
+        const bool digits = threads.size() == 1 && threads[0] >= '1' && threads[0] <= '8';
+        if (!digits) {
+            std::fprintf(stderr, "kestrava: --threads takes a whole number from 1 to 8, got '%s'\n",
+                         shownText(threads, 80).c_str());
+            return 2;
+        }
+        o.threads = threads[0] - '0';
     }
     if (!size.empty()) {
         auto side = [](std::string_view s, int& out) {
@@ -190,6 +201,9 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
                              : uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) & 0x7fffffff;
     engine.random().reseed(seed);
     engine.log().info(setup.title + " " + setup.version + ", seed " + std::to_string(seed));
+
+    if (opt.threads > 0) setRasterThreads(opt.threads);
+    engine.log().info("drawing on " + std::to_string(rasterThreads()) + " thread" + (rasterThreads() == 1 ? "" : "s"));
 
     auto store = SettingsStore::open((std::filesystem::path(dataDir) / "settings.db").string(), engine.log());
     engine.setStore(store.get());

@@ -23,6 +23,7 @@ struct Options {
     std::optional<uint64_t> seed;
     float frameTime = 1.0f / 60.0f;
     int width = 1280, height = 720;
+    int threads = 0;  ///< drawing threads; 0 for the machine's default
     bool fullscreen = false;
     std::string record;
     std::string logLevel = "warning";

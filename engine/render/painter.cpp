@@ -134,6 +134,7 @@ RasterPool& rasterPool() {
 }  // namespace
 
 void setRasterThreads(int n) { rasterPool().setLimit(n); }
+int rasterThreads() { return rasterPool().size(); }
 
 Painter::Painter(SDL_Renderer* renderer, TextCache* text, int width, int height, SDL_Surface* target)
     : renderer_(renderer),

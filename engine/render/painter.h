@@ -124,6 +124,8 @@ private:
 /// At most `n` threads rasterise a batch of triangles (1: the drawing thread
 /// alone). The picture is the same either way; the default is the machine's cores, up to 8.
 void setRasterThreads(int n);
+/// Threads that rasterise a large batch now.
+int rasterThreads();
 
 /// Triangles (index triples) of a simple polygon by ear clipping; either winding.
 std::vector<int> triangulate(const std::vector<Vec2>& polygon);

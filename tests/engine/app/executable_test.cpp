@@ -159,6 +159,9 @@ TEST_F(ExecutableTest, BadInputGivesAClearMessageAndTheRightStatus) {
         {"frame time NaN", "frames 1\n", "--frame-time nan", 2, "--frame-time takes seconds from 0.0001 to 1"},
         {"frame time infinite", "frames 1\n", "--frame-time inf", 2, "--frame-time takes seconds"},
         {"size past an int", "frames 1\n", "--size 99999999999x720", 2, "--size takes WxH"},
+        {"no drawing threads", "frames 1\n", "--threads 0", 2, "--threads takes a whole number from 1 to 8, got '0'"},
+        {"more drawing threads than a frame uses", "frames 1\n", "--threads 12", 2, "--threads takes"},
+        {"one drawing thread", "frames 1\nscreenshot one.png\n", "--threads 1", 0, ""},
         {"an upgrade level of 1e9 is priced as level 10",
          "store set car0engine 1000000000\n" + toUpgrades + "expect objects.EngineUpdatePriceText.text == \"40000\"\n"
          "expect objects.UpdateEngineBtn.interactable == false\nexpect store.car0engine == 1000000000\n",
