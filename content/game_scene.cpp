@@ -65,6 +65,7 @@ void buildGameScene(kes::Engine& e) {
     scene::buildRunScreens(b);
     scene::buildPromotions(b);
     scene::buildRecords(b);
+    scene::buildExtras(b);
 
     gm.Cameraa = &camera;
     gm.Vehicles = vehicleTemplates();

@@ -68,6 +68,8 @@ void buildRunScreens(Build& b);
 void buildPromotions(Build& b);
 /// The gift on the main menu and its screen (rewards_content.cpp).
 void buildTimedRewards(Build& b);
+/// The EXTRAS panel of the main menu (game_scene_extras.cpp).
+void buildExtras(Build& b);
 
 // --- widgets (game_scene_art.cpp)
 

@@ -1,6 +1,7 @@
 #include "content/game_setup.h"
 
 #include "content/archery_scene.h"
+#include "content/extras_scenes.h"
 #include "content/game_scene.h"
 #include "content/test_scene.h"
 #include "content/tiles.h"
@@ -20,7 +21,14 @@ const kes::GameSetup& gameSetup() {
         s.version = KES_VERSION;
 #endif
         s.registerContent = [](kes::Engine& e) {
+            content::registerExtrasContent(e);
+            // Numbers matter: the legacy chooser loads 0, 1 and 2, the splash and
+            // the ad helper load the next number, the test pedals' restart loads 0.
             e.addScene("Game", [](kes::Engine& eng) { content::buildGameScene(eng); });
+            e.addScene(content::kVehicleTestScene, [](kes::Engine& eng) { content::buildVehicleTestScene(eng); });
+            e.addScene(content::kPlaygroundScene, [](kes::Engine& eng) { content::buildPlaygroundScene(eng); });
+            e.addScene(content::kSplashScene, [](kes::Engine& eng) { content::buildSplashScene(eng); });
+            e.addScene(content::kLegacyMenuScene, [](kes::Engine& eng) { content::buildLegacyMenuScene(eng); });
             e.addScene("RenderTest", [](kes::Engine& eng) { kes::buildRenderTestScene(eng); });
             content::registerArcheryTemplates(e);
             e.addScene("Archery", [](kes::Engine& eng) { content::buildArcheryScene(eng); });

@@ -6,6 +6,7 @@
 
 #include "engine/audio/clip.h"
 #include "engine/core/engine.h"
+#include "engine/core/component.h"
 #include "engine/core/reflect.h"
 
 namespace kes {
@@ -41,11 +42,7 @@ void setAudioOn(kes::GameObject& o, bool on);
 /// Writes a component's reflected instance fields under its class name.
 template <class T>
 void dumpReflected(const T& c, nlohmann::json& j) {
-    const kes::ClassInfo* info = kes::ClassRegistry::get().find(T::kClassName);
-    if (!info) return;
-    nlohmann::json f = nlohmann::json::object();
-    for (auto& fld : info->fields) f[fld.name] = fld.get(c);
-    j[T::kClassName] = std::move(f);
+    kes::dumpFields(c, j);
 }
 
 }  // namespace kestrava::pickups

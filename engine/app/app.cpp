@@ -65,6 +65,7 @@ std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, O
     cli.add_option("--scene", o.scene, "Start in this scene (name or number), for testing and tools");
     cli.add_option("--check-run", o.checkRun,
                    "Re-simulate the best run kept for WORLD:VEHICLE on a scratch store and compare its poses");
+    cli.add_flag("--developer", o.developer, "Show the developers' debug controls (they can wipe the saved progress)");
     cli.add_option("--log-level", o.logLevel, "Debug log lines shown on stderr: info, warning, error or none")
         ->check(CLI::IsMember({"info", "warning", "warn", "error", "none", "off"}));
     try {
@@ -255,6 +256,7 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
         }
     }
 
+    engine.setDeveloperMode(opt.developer);
     if (setup.registerContent) setup.registerContent(engine);
     for (auto& [name, section] : setup.stateSections) setStateSection(name, section);
     if (engine.sceneCount() == 0) {

@@ -27,6 +27,7 @@ struct Options {
     bool fullscreen = false;
     std::string record;
     std::string logLevel = "warning";
+    bool developer = false;  ///< show debug controls (never on for players)
     std::string scene;  ///< start in this scene (name or number) instead of the first
     std::string checkRun;  ///< WORLD:VEHICLE whose kept run is re-simulated and checked, instead of playing
 };

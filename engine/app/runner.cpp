@@ -177,6 +177,50 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
             input->injectPointerMove(InputSystem::kMousePointer, {pixel(l.values[2]), pixel(l.values[3])});
         return 0;
     }
+    if (verb == "touch") {
+        if (int e = needInput()) return e;
+        int id = int(std::stoll(w[2]));
+        if (w[1] == "up")
+            input->injectPointerUp(id);
+        else if (w[1] == "down")
+            input->injectPointerDown(id, {float(number(w[3])), float(number(w[4]))});
+        else
+            input->injectPointerMove(id, {float(number(w[3])), float(number(w[4]))});
+        return 0;
+    }
+    if (verb == "mouse") {
+        if (int e = needInput()) return e;
+        if (w[1] == "move") {
+            input->injectMouseMove({float(number(w[2])), float(number(w[3]))});
+            return 0;
+        }
+        int button = int(std::stoll(w[2]));
+        Vec2 at = w[1] == "down" ? Vec2{float(number(w[3])), float(number(w[4]))} : input->mousePosition();
+        input->injectMouseButton(button, w[1] == "down", at);
+        return 0;
+    }
+    if (verb == "pad") {
+        if (int e = needInput()) return e;
+        if (w[1] == "axis") {
+            if (!input->injectPadAxis(w[2], float(number(w[3]))))
+                return fail(script, l, 2, "unknown gamepad axis '" + w[2] + "' (Horizontal, Vertical, Throttle, Brake)");
+            return 0;
+        }
+        bool ok = true;
+        if (w[3] == "tap") {
+            ok = input->injectPadButton(w[2], true);
+            if (ok) {
+                step_();
+                input->injectPadButton(w[2], false);
+                step_();
+            }
+        } else {
+            ok = input->injectPadButton(w[2], w[3] == "down");
+        }
+        return ok ? 0
+                  : fail(script, l, 2,
+                         "unknown gamepad button '" + w[2] + "' (A, B, X, Start, DpadLeft, DpadRight, DpadUp, DpadDown)");
+    }
     if (verb == "key") {
         if (int e = needInput()) return e;
         bool ok = true;

@@ -132,6 +132,43 @@ std::string validate(ScriptLine& l, const GameVerbs* verbs) {
         if (auto e = number(2, "X"); !e.empty()) return e;
         return number(3, "Y");
     }
+    if (verb == "touch") {
+        if (n < 2) return "'touch' takes down ID X Y, move ID X Y or up ID";
+        long long id;
+        if (!isInteger(w[2], &id) || id < 0 || id > 9) return "finger ID must be 0 to 9, got '" + w[2] + "'";
+        if (w[1] == "up") return n == 2 ? "" : "'touch up' takes only the finger ID";
+        if (w[1] != "down" && w[1] != "move") return "'touch' takes down, move or up, got '" + w[1] + "'";
+        if (n != 4) return "'touch " + w[1] + "' takes ID X Y";
+        if (auto e = number(3, "X"); !e.empty()) return e;
+        return number(4, "Y");
+    }
+    if (verb == "mouse") {
+        if (n < 1) return "'mouse' takes down BUTTON X Y, move X Y or up BUTTON";
+        if (w[1] == "move") {
+            if (n != 3) return "'mouse move' takes X Y";
+            if (auto e = number(2, "X"); !e.empty()) return e;
+            return number(3, "Y");
+        }
+        if (w[1] != "down" && w[1] != "up") return "'mouse' takes down, move or up, got '" + w[1] + "'";
+        if (n < 2 || (w[2] != "0" && w[2] != "1" && w[2] != "2"))
+            return "mouse BUTTON must be 0 (primary), 1 (secondary) or 2 (middle)";
+        if (w[1] == "up") return n == 2 ? "" : "'mouse up' takes only the BUTTON";
+        if (n != 4) return "'mouse down' takes BUTTON X Y";
+        if (auto e = number(3, "X"); !e.empty()) return e;
+        return number(4, "Y");
+    }
+    if (verb == "pad") {
+        if (n >= 1 && w[1] == "button") {
+            if (n != 3) return "'pad button' takes NAME down|up|tap";
+            if (w[3] != "down" && w[3] != "up" && w[3] != "tap") return "'pad button' takes down, up or tap, got '" + w[3] + "'";
+            return "";
+        }
+        if (n >= 1 && w[1] == "axis") {
+            if (n != 3) return "'pad axis' takes NAME VALUE";
+            return number(3, "VALUE");
+        }
+        return "'pad' takes button NAME down|up|tap or axis NAME VALUE";
+    }
     if (verb == "key") {
         if (auto e = need(2); !e.empty()) return e;
         if (w[1] != "down" && w[1] != "up" && w[1] != "tap") return "'key' takes down, up or tap, got " + q(w[1]);

@@ -109,6 +109,9 @@ private:
     bool enabled_ = true;
 };
 
+/// Writes the component's reflected instance fields under its class name: a dumpState for any component.
+void dumpFields(const Component& c, nlohmann::json& j);
+
 namespace detail {
 
 std::string demangle(const char* mangled);

@@ -355,7 +355,7 @@ void Engine::compactLists() {
 void Engine::registerTemplate(const std::string& name, TemplateBuilder builder) { templates_[name] = std::move(builder); }
 bool Engine::hasTemplate(std::string_view name) const { return templates_.find(name) != templates_.end(); }
 
-GameObject* Engine::instantiate(const TemplateRef& t, Vec3 position, Quat rotation) {
+GameObject* Engine::buildTemplate(const TemplateRef& t, const std::function<void(GameObject&)>& place) {
     auto it = templates_.find(t.name);
     if (it == templates_.end()) {
         log_.warning("no object template named \"" + t.name + "\"");
@@ -363,11 +363,19 @@ GameObject* Engine::instantiate(const TemplateRef& t, Vec3 position, Quat rotati
     }
     beginBuild();
     GameObject& root = it->second(*this);
-    root.transform().setPosition(position);
-    root.transform().setRotation(rotation);
+    if (place) place(root);
     endBuild();
     return &root;
 }
+
+GameObject* Engine::instantiate(const TemplateRef& t, Vec3 position, Quat rotation) {
+    return buildTemplate(t, [&](GameObject& root) {
+        root.transform().setPosition(position);
+        root.transform().setRotation(rotation);
+    });
+}
+
+GameObject* Engine::instantiate(const TemplateRef& t) { return buildTemplate(t, {}); }
 
 // --- scenes
 

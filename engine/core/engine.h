@@ -172,6 +172,8 @@ public:
     bool hasTemplate(std::string_view name) const;
     /// Builds the template and places its root; nullptr (with a log line) for an unknown name.
     GameObject* instantiate(const TemplateRef& t, Vec3 position, Quat rotation = {});
+    /// Builds the template where and as turned as the template itself places its root.
+    GameObject* instantiate(const TemplateRef& t);
     GameObject* instantiate(const TemplateRef& t, Vec3 position, float rotationZ) {
         return instantiate(t, position, Quat::axisAngle({0, 0, 1}, rotationZ));
     }
@@ -220,6 +222,9 @@ public:
     /// Opens a web address; the window build hands it to the desktop, headless only logs it.
     void openUrl(const std::string& url);
     void setScreenNeverSleeps(bool on);
+    /// Started with the developer switch: scenes may show their debug controls.
+    bool developerMode() const { return developer_; }
+    void setDeveloperMode(bool on) { developer_ = on; }
     bool screenNeverSleeps() const { return neverSleep_; }
     /// Shares a title and text: clipboard and the debug log.
     void share(const std::string& title, const std::string& text);
@@ -254,6 +259,7 @@ private:
         double due;
     };
 
+    GameObject* buildTemplate(const TemplateRef& t, const std::function<void(GameObject&)>& place);
     void awakeNow(Component& c);
     void refreshLive(GameObject& root);
     void sendLive(Component& c);
@@ -303,6 +309,7 @@ private:
     bool inFrame_ = false;
     bool quitRequested_ = false;
     bool neverSleep_ = false;
+    bool developer_ = false;
     double scaledAccumulator_ = 0;
 };
 

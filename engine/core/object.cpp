@@ -1,11 +1,42 @@
 #include "engine/core/object.h"
 
+#include <array>
+
 #include <algorithm>
 #include <utility>
 
 #include "engine/core/engine.h"
 
 namespace kes {
+
+namespace layers {
+
+namespace {
+std::array<std::string, 32>& names() {
+    static std::array<std::string, 32> n = [] {
+        std::array<std::string, 32> a;
+        a[kDefault] = "Default";
+        a[kInterface] = "UI";
+        return a;
+    }();
+    return n;
+}
+}  // namespace
+
+void setName(int layer, std::string name) {
+    if (layer >= 0 && layer < 32) names()[size_t(layer)] = std::move(name);
+}
+
+int nameToLayer(std::string_view name) {
+    if (name.empty()) return -1;
+    for (size_t i = 0; i < 32; ++i)
+        if (names()[i] == name) return int(i);
+    return -1;
+}
+
+std::string layerToName(int layer) { return layer >= 0 && layer < 32 ? names()[size_t(layer)] : std::string(); }
+
+}  // namespace layers
 
 const std::string& nameOf(const GameObject& o) { return o.name; }
 const std::string& nameOf(const Component& c) { return c.gameObject().name; }

@@ -21,6 +21,12 @@ inline constexpr int kDefault = 0;
 inline constexpr int kInterface = 5;
 inline constexpr int kTrack = 8;
 inline constexpr int kDeadly = 9;
+/// Gives layer `layer` (0..31) a name that scenes and queries can look it up by.
+void setName(int layer, std::string name);
+/// The layer named `name`, or -1 when no layer has that name.
+int nameToLayer(std::string_view name);
+/// The name of a layer, or an empty text.
+std::string layerToName(int layer);
 }  // namespace layers
 
 /// An object's layer. It reads and writes as an int; changes are counted, so

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/component.h"
+
 namespace kes {
 
 ClassRegistry& ClassRegistry::get() {
@@ -50,6 +52,14 @@ bool fromJson(const Json& j, std::string& out) {
     if (!j.is_string()) return false;
     out = j.get<std::string>();
     return true;
+}
+
+void dumpFields(const Component& c, nlohmann::json& j) {
+    const ClassInfo* info = c.hooks().info;
+    if (!info) return;
+    nlohmann::json f = nlohmann::json::object();
+    for (auto& fld : info->fields) f[fld.name] = fld.get(c);
+    j[c.className()] = std::move(f);
 }
 
 }  // namespace kes

@@ -141,6 +141,56 @@ void InputSystem::injectPointerUp(int id) {
     queue_.push_back(ev);
 }
 
+void InputSystem::injectMouseButton(int button, bool down, Vec2 px) {
+    if (button == 0) {
+        if (down) {
+            injectPointerDown(kMousePointer, px);
+        } else {
+            injectPointerMove(kMousePointer, px);
+            injectPointerUp(kMousePointer);
+        }
+        return;
+    }
+    Event ev{Event::MouseButton};
+    ev.key = button;
+    ev.down = down;
+    ev.pos = px;
+    queue_.push_back(ev);
+}
+
+bool InputSystem::injectPadButton(std::string_view name, bool down) {
+    static const std::pair<const char*, Uint8> names[] = {
+        {"A", SDL_CONTROLLER_BUTTON_A},           {"B", SDL_CONTROLLER_BUTTON_B},
+        {"X", SDL_CONTROLLER_BUTTON_X},           {"Start", SDL_CONTROLLER_BUTTON_START},
+        {"DpadLeft", SDL_CONTROLLER_BUTTON_DPAD_LEFT}, {"DpadRight", SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+        {"DpadUp", SDL_CONTROLLER_BUTTON_DPAD_UP},     {"DpadDown", SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+    };
+    for (auto& [n, button] : names)
+        if (caseEqual(n, name)) {
+            Event ev{Event::Key};
+            ev.key = padButtonKey(button);
+            ev.down = down;
+            ev.source = 1;
+            queue_.push_back(ev);
+            return true;
+        }
+    return false;
+}
+
+bool InputSystem::injectPadAxis(std::string_view name, float value) {
+    for (const char* a : {"Horizontal", "Vertical"})
+        if (caseEqual(a, name)) {
+            padAxis(a, std::clamp(value, -1.0f, 1.0f));
+            return true;
+        }
+    for (const char* a : {"Throttle", "Brake"})
+        if (caseEqual(a, name)) {
+            padAxis(a, std::clamp(value, 0.0f, 1.0f));
+            return true;
+        }
+    return false;
+}
+
 void InputSystem::releaseAll() {
     fingers_.clear();
     queue_.push_back(Event{Event::ReleaseAll});
@@ -178,22 +228,7 @@ void InputSystem::handleEvent(const SDL_Event& e) {
             if (e.button.which == SDL_TOUCH_MOUSEID) return;
             int b = mouseIndex(e.button.button);
             if (b < 0) return;
-            Vec2 p{e.button.x * pointScale_, e.button.y * pointScale_};
-            bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            if (b == 0) {
-                if (down)
-                    injectPointerDown(kMousePointer, p);
-                else {
-                    injectPointerMove(kMousePointer, p);
-                    injectPointerUp(kMousePointer);
-                }
-                return;
-            }
-            Event ev{Event::MouseButton};
-            ev.key = b;
-            ev.down = down;
-            ev.pos = p;
-            queue_.push_back(ev);
+            injectMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN, {e.button.x * pointScale_, e.button.y * pointScale_});
             return;
         }
         case SDL_MOUSEMOTION: {

@@ -53,6 +53,15 @@ public:
     void injectPointerUp(int id);
     /// A key by its SDL name ("Right", "Left", "Escape", "C", "Space" ...); false for an unknown name.
     bool injectKey(std::string_view sdlName, bool down);
+    /// Mouse button 0 (primary, the same as the mouse pointer), 1 (secondary) or 2 (middle) at a pixel.
+    void injectMouseButton(int button, bool down, Vec2 px);
+    /// The mouse moved to a pixel (dragging the primary button if it is held).
+    void injectMouseMove(Vec2 px) { injectPointerMove(kMousePointer, px); }
+    /// A gamepad button by name (A, B, X, Start, DpadLeft, DpadRight, DpadUp, DpadDown),
+    /// held as the pad holds it; false for an unknown name.
+    bool injectPadButton(std::string_view name, bool down);
+    /// A gamepad axis (Horizontal, Vertical: -1..1; Throttle, Brake: 0..1); false for an unknown name.
+    bool injectPadAxis(std::string_view name, float value);
     /// Screen size in pixels, for touch coordinates that SDL gives as 0..1.
     void setScreenSize(int w, int h) { screenW_ = w; screenH_ = h; }
     /// Drawing pixels per window point (high-DPI); mouse and window-size events are scaled by it.

@@ -228,3 +228,34 @@ void GradientQuad::draw(Painter& p, const View& view) {
 }
 
 }  // namespace kes
+
+namespace kes {
+
+namespace {
+
+bool boundsOf(const Transform& t, const std::vector<Vec2>& local, Vec2& min, Vec2& max) {
+    if (local.empty()) return false;
+    min = {1e30f, 1e30f};
+    max = {-1e30f, -1e30f};
+    for (Vec2 p : local) {
+        Vec3 w = t.transformPoint({p.x, p.y, 0});
+        min = {std::min(min.x, w.x), std::min(min.y, w.y)};
+        max = {std::max(max.x, w.x), std::max(max.y, w.y)};
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MeshRenderer::worldBounds(Vec2& min, Vec2& max) const { return boundsOf(transform(), vertices, min, max); }
+
+bool CircleRenderer::worldBounds(Vec2& min, Vec2& max) const {
+    return boundsOf(transform(), {{-radius, -radius}, {radius, -radius}, {radius, radius}, {-radius, radius}}, min, max);
+}
+
+bool RoundedBoxRenderer::worldBounds(Vec2& min, Vec2& max) const {
+    Vec2 h{size.x * 0.5f, size.y * 0.5f};
+    return boundsOf(transform(), {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}}, min, max);
+}
+
+}  // namespace kes

@@ -54,6 +54,11 @@ public:
     /// Material colour times tint.
     Color drawColor() const { return sharedMaterial()->getColor(colorProperty) * color; }
     virtual void draw(Painter& p, const View& view) = 0;
+    /// World-space box around what this renderer draws; false when it has no extent.
+    virtual bool worldBounds(Vec2& min, Vec2& max) const {
+        (void)min, (void)max;
+        return false;
+    }
 
 private:
     MaterialPtr material_;
@@ -84,6 +89,7 @@ public:
     /// Colours each vertex between `top` and `bottom` by its height.
     void setVerticalGradient(Color top, Color bottom);
     void draw(Painter& p, const View& view) override;
+    bool worldBounds(Vec2& min, Vec2& max) const override;
 
 private:
     std::vector<Vec2> screen_;
@@ -98,6 +104,7 @@ public:
     float outlineWidth = 0;
     Color outlineColor{0.1f, 0.1f, 0.12f, 1};
     void draw(Painter& p, const View& view) override;
+    bool worldBounds(Vec2& min, Vec2& max) const override;
 };
 
 /// Box with rounded corners, centred on its object.
@@ -111,6 +118,7 @@ public:
     /// Colour of the lower edge; equal to the top for a flat fill.
     Color bottomTint{1, 1, 1, 1};
     void draw(Painter& p, const View& view) override;
+    bool worldBounds(Vec2& min, Vec2& max) const override;
 };
 
 /// A line through points with a width tapering from start to end.
