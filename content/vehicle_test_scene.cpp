@@ -16,6 +16,8 @@
 #include "gameflow/catalogue.h"
 #include "menus/SceneLoaders.h"
 #include "presentation/CameraFollow.h"
+#include "engine/audio/synth.h"
+#include "vehicle/DetectCollision.h"
 #include "vehicle/EngineSound.h"
 #include "vehicle/GUIManager.h"
 #include "vehicle/VehicleSimpleControl.h"
@@ -86,6 +88,7 @@ void buildVehicleTestScene(Engine& e) {
 
     GameObject& road = e.createObject("Road");
     road.layer = layers::kTrack;
+    road.tag = "Ground";
     road.transform().setPosition({400, kRoadTop - 20, 0});
     road.addComponent<BoxCollider2D>().setSize({1000, 40});
     auto& roadLook = road.addComponent<RoundedBoxRenderer>();
@@ -111,6 +114,22 @@ void buildVehicleTestScene(Engine& e) {
     GameObject& police = vehicleAt(e, 2, "policeCar", 0);
     GameObject& red = vehicleAt(e, 7, "redCar", -40);
     GameObject& gray = vehicleAt(e, 9, "grayCar", -80);
+    // The police car carries the roof probe (landing on its roof on "Ground" removes the first "Car",
+    // which is this one) and a ground overlap flag under its belly.
+    GameObject& roof = e.createObject("RoofCheck", &police);
+    roof.transform().setLocalPosition({0, 5.5f, 0});
+    roof.addComponent<CircleCollider2D>().setRadius(1.2f);
+    roof.getComponent<CircleCollider2D>()->setTrigger(true);
+    roof.addComponent<AudioSource>().playOnAwake = false;
+    roof.addComponent<FlipCheck>().impact1 = Synth::crash();
+    GameObject& belly = e.createObject("GroundCheck1", &police);
+    belly.transform().setLocalPosition({0, -10.2f, 0});
+    GameObject& groundFlag = e.createObject("CheckGrounded", &police);
+    groundFlag.addComponent<CircleCollider2D>().setRadius(1.5f);
+    groundFlag.getComponent<CircleCollider2D>()->setTrigger(true);
+    auto& grounded = groundFlag.addComponent<CheckGrounded>();
+    grounded.GroundCheck1 = &belly;
+    grounded.ground_layers = layerMask({layers::kTrack});
     selector.policeCar = &police;
     selector.redCar = &red;
     selector.grayCar = &gray;
@@ -136,7 +155,8 @@ void buildVehicleTestScene(Engine& e) {
     flag.sortingOrder = 2;
 
     GameObject& leadObj = e.createObject("LeadCamera");
-    leadObj.transform().setPosition({60, kRoadTop + 8, -3});
+    // At the finish marker's height: the pan ends between 1 and 5 units from it.
+    leadObj.transform().setPosition({60, kRoadTop + 3, -3});
     auto& lead = leadObj.addComponent<Camera>();
     lead.orthographicSize = 14;
     lead.depth = 1;

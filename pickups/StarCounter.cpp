@@ -73,7 +73,7 @@ void ScoreManager::reflect(ClassBuilder<ScoreManager>& c) {
 void CoinsScore::start() { audio = getComponent<AudioSource>(); }
 
 void CoinsScore::onTriggerEnter2D(Collider2D& other) {
-    if (!other.gameObject().compareTag("Player")) return;
+    if (!pickups::taggedEntrant(other, "Player")) return;
     if (auto* a = audio.get(); a && impact) a->playOneShot(impact, kImpactVolume);
     if (auto* poly = getComponent<PolygonCollider2D>()) poly->setEnabled(false);
     startouch = true;

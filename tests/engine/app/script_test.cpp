@@ -43,6 +43,14 @@ TEST(ScriptParse, BadLinesNameFileAndLine) {
         {"ad tertiary ready yes\n", "s.kes:1: ad network must be primary or secondary"},
         {"ad primary result maybe\n", "s.kes:1: 'ad ... result' takes finished"},
         {"\n\nbtn \"unclosed\n", "s.kes:3: unterminated quote"},
+        {"touch down 12 1 2\n", "s.kes:1: finger ID must be 0 to 9"},
+        {"touch down 1 2\n", "s.kes:1: 'touch down' takes ID X Y"},
+        {"touch up 1 5 5\n", "s.kes:1: 'touch up' takes only the finger ID"},
+        {"mouse down 3 1 1\n", "s.kes:1: mouse BUTTON must be 0"},
+        {"mouse move 5\n", "s.kes:1: 'mouse move' takes X Y"},
+        {"pad button A hold\n", "s.kes:1: 'pad button' takes down, up or tap"},
+        {"pad axis Horizontal left\n", "s.kes:1: VALUE must be a number"},
+        {"pad spin\n", "s.kes:1: 'pad' takes button NAME"},
     };
     for (const Case& c : cases) {
         Script s;
@@ -51,9 +59,12 @@ TEST(ScriptParse, BadLinesNameFileAndLine) {
         EXPECT_EQ(e->message.rfind(c.message, 0), 0u) << e->message;
     }
     Script ok;
-    EXPECT_FALSE(parseScript("dir/ok.kes", "# hi\n\nframes 3\nuntil x.y ~= 1.5 within 2\ncall Foo.Bar 1 \"a b\" true\n",
+    EXPECT_FALSE(parseScript("dir/ok.kes",
+                             "# hi\n\nframes 3\nuntil x.y ~= 1.5 within 2\ncall Foo.Bar 1 \"a b\" true\n"
+                             "touch down 2 10 20\ntouch move 2 30 20\ntouch up 2\nmouse down 1 5 5\nmouse move 6 6\n"
+                             "mouse up 1\npad button A tap\npad axis Horizontal -0.5\n",
                              ok));
-    EXPECT_EQ(ok.lines.size(), 3u);
+    EXPECT_EQ(ok.lines.size(), 11u);
     EXPECT_EQ(ok.lines[0].line, 3);
     EXPECT_EQ(ok.folder, "dir");
 }

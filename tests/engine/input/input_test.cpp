@@ -193,6 +193,38 @@ TEST_F(InputTest, ATouchNeverAlsoPressesTheMouse) {
     EXPECT_EQ(input.mousePosition(), (Vec2{12, 34}));
 }
 
+TEST_F(InputTest, InjectedSecondaryButtonPadButtonsAndStickAreReadLikeTheRealOnes) {
+    input.injectMouseButton(1, true, {300, 200});
+    frame();
+    EXPECT_TRUE(input.getMouseButton(1));
+    EXPECT_TRUE(input.getMouseButtonDown(1));
+    EXPECT_FALSE(input.getMouseButton(0));
+    EXPECT_EQ(input.mousePosition(), (Vec2{300, 200}));
+    input.injectMouseMove({310, 220});
+    frame();
+    EXPECT_EQ(input.mousePosition(), (Vec2{310, 220}));
+    input.injectMouseButton(1, false, {310, 220});
+    frame();
+    EXPECT_TRUE(input.getMouseButtonUp(1));
+
+    EXPECT_TRUE(input.injectPadButton("A", true));
+    EXPECT_TRUE(input.injectPadAxis("Horizontal", -0.6f));
+    frame();
+    EXPECT_TRUE(input.getButtonDown("Jump"));
+    EXPECT_FLOAT_EQ(input.getAxis("Horizontal"), -0.6f);
+    // The keyboard's Space and the pad's A hold the same button: letting go of one keeps it held.
+    input.injectKey("Space", true);
+    frame();
+    input.injectPadButton("A", false);
+    frame();
+    EXPECT_TRUE(input.getButton("Jump"));
+    EXPECT_FALSE(input.injectPadButton("Z", true));
+    EXPECT_FALSE(input.injectPadAxis("Twist", 1));
+    EXPECT_TRUE(input.injectPadAxis("Throttle", 3));
+    frame();
+    EXPECT_FLOAT_EQ(input.getAxis("Throttle"), 1);
+}
+
 TEST_F(InputTest, LosingFocusLetsGoOfEverything) {
     input.injectKey("Left", true);
     input.injectPointerDown(3, {5, 5});
