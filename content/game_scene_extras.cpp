@@ -60,7 +60,7 @@ void buildExtras(Build& b) {
     clickCalls(b, close, "BottonSound");
     clickHides(close, panel);
 
-    Button& open = ui::button(*b.menu, "ExtrasBtn", "EXTRAS", {{0, 0}, {150, 132}, {230, 62}}, pal::kOrange, 28);
+    Button& open = ui::button(*b.menu, "ExtrasBtn", "EXTRAS", {{0, 0}, {150, 215}, {230, 62}}, pal::kOrange, 28);
     clickCalls(b, open, "BottonSound");
     clickShows(open, panel);
 

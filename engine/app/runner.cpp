@@ -183,26 +183,26 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
         if (w[1] == "up")
             input->injectPointerUp(id);
         else if (w[1] == "down")
-            input->injectPointerDown(id, {float(number(w[3])), float(number(w[4]))});
+            input->injectPointerDown(id, {pixel(l.values[3]), pixel(l.values[4])});
         else
-            input->injectPointerMove(id, {float(number(w[3])), float(number(w[4]))});
+            input->injectPointerMove(id, {pixel(l.values[3]), pixel(l.values[4])});
         return 0;
     }
     if (verb == "mouse") {
         if (int e = needInput()) return e;
         if (w[1] == "move") {
-            input->injectMouseMove({float(number(w[2])), float(number(w[3]))});
+            input->injectMouseMove({pixel(l.values[2]), pixel(l.values[3])});
             return 0;
         }
         int button = int(std::stoll(w[2]));
-        Vec2 at = w[1] == "down" ? Vec2{float(number(w[3])), float(number(w[4]))} : input->mousePosition();
+        Vec2 at = w[1] == "down" ? Vec2{pixel(l.values[3]), pixel(l.values[4])} : input->mousePosition();
         input->injectMouseButton(button, w[1] == "down", at);
         return 0;
     }
     if (verb == "pad") {
         if (int e = needInput()) return e;
         if (w[1] == "axis") {
-            if (!input->injectPadAxis(w[2], float(number(w[3]))))
+            if (!input->injectPadAxis(w[2], float(l.values[3].get<double>())))
                 return fail(script, l, 2, "unknown gamepad axis '" + w[2] + "' (Horizontal, Vertical, Throttle, Brake)");
             return 0;
         }
