@@ -549,6 +549,8 @@ void PhysicsWorld3D::Impl::step(float dt) {
             Collider3D* ca = colliderOf(oa, pt.m_index0);
             Collider3D* cb = colliderOf(ob, pt.m_index1);
             if (!ca || !cb || ca == cb) continue;
+            // A body's parts (a trigger riding on it) do not meet the body itself.
+            if (ca->attachedRigidbody() && ca->attachedRigidbody() == cb->attachedRigidbody()) continue;
             bool flip = cb->serial_ < ca->serial_;
             auto key = flip ? std::make_pair(cb, ca) : std::make_pair(ca, cb);
             Seen& s = now[key];

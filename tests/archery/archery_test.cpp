@@ -167,9 +167,15 @@ TEST_F(ArcheryTest, TheBowPointsAwayFromThePointerAndAFullDrawLaunchesAt25) {
     EXPECT_FLOAT_EQ(b.length, 1);
     EXPECT_NEAR(arrow()->transform().localPosition().x, 0.7f - 1, 1e-5f);  // slid back with the string
     EXPECT_NEAR(b.stringPullout.x, -1.44f, 1e-5f);
+    auto* bowSound = engine.find("bow")->getComponent<kes::AudioSource>();
+    EXPECT_TRUE(b.stringPullSoundPlayed);
+    EXPECT_FALSE(b.stringReleaseSoundPlayed);
+    EXPECT_TRUE(bowSound->isPlaying());  // the creak of the pull
     input->injectPointerUp(kes::InputSystem::kMousePointer);
     frames(1);
     EXPECT_TRUE(b.arrowShot);
+    EXPECT_TRUE(b.stringReleaseSoundPlayed);
+    EXPECT_TRUE(b.arrowSwooshSoundPlayed);
     EXPECT_EQ(arrow()->parent(), engine.find("gameManager"));
     auto* rb = arrow()->getComponent<kes::Rigidbody3D>();
     ASSERT_NE(rb, nullptr);
@@ -218,6 +224,7 @@ TEST_F(ArcheryTest, AHitSticksScoresByRingFadesForTwoSecondsThenTheTargetMoves) 
     EXPECT_EQ(b.score, 50);
     EXPECT_EQ(b.arrows, 20);
     EXPECT_FALSE(active("arrowHead"));
+    EXPECT_TRUE(shot->getComponent<kes::AudioSource>()->isPlaying());  // the thud of the hit
     auto* rb = shot->getComponent<kes::Rigidbody3D>();
     EXPECT_TRUE(rb->isKinematic());
     EXPECT_EQ(rb->constraints(), kes::constraints3d::kFreezeAll);
@@ -399,11 +406,19 @@ TEST_F(ArcheryTest, APressOnTheMenuButtonDoesNotDrawTheBow) {
     EXPECT_EQ(b.gameState, GameStates::menu);  // the button's own work: back to the menu
 }
 
-TEST_F(ArcheryTest, BackToDrivingLoadsTheDrivingScene) {
+TEST_F(ArcheryTest, BackToDrivingAndInAgain) {
     bowAndArrow& b = load();
     b.backToDriving();
     frames(1);
     EXPECT_EQ(engine.activeScene().name(), "Game");
+    // And in again: a fresh world, a fresh game, the stored high score kept.
+    storePtr->setInt("Score", 30);
+    bowAndArrow& again = play();
+    EXPECT_EQ(again.arrows, 19);
+    EXPECT_EQ(storePtr->getInt("Score"), 30);
+    drag(bowPos() + Vec3{0, 3.2f, 0});
+    for (int i = 0; i < 100 && again.arrowShot; ++i) frames(1);
+    EXPECT_EQ(again.arrows, 18);
 }
 
 }  // namespace

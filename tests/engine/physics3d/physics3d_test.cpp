@@ -230,6 +230,25 @@ TEST_F(Physics3DTest, TriggersReportOverlapsAndPushNothing) {
     EXPECT_NEAR(rb(b).velocity().x, 10, 1e-4f);
 }
 
+TEST_F(Physics3DTest, ATriggerRidingOnABodyFindsStaticCollidersAndLeavesTheBodySolid) {
+    box({0, -0.5f, 0}, {20, 1, 20}, false, "floor");
+    box({6, 3, 0}, {1, 1, 1}, false, "post");
+    auto& b = ball({0, 3, 0});
+    rb(b).setUseGravity(false);
+    rb(b).setVelocity({4, 0, 0});
+    auto& sensor = engine.createObject("sensor", &b);
+    auto& zone = sensor.addComponent<SphereCollider3D>();
+    zone.setRadius(1.5f);
+    zone.setTrigger(true);
+    auto& log = b.addComponent<Contacts3D>();  // a body hears its parts
+    steps(90);
+    EXPECT_EQ(zone.attachedRigidbody(), &rb(b));
+    EXPECT_EQ(log.triggerEnters, 1);
+    EXPECT_EQ(log.enters, 1);  // the ball itself then hits the post
+    EXPECT_EQ(log.others, (std::vector<std::string>{"post", "post"}));  // overlap first, touch later
+    EXPECT_LT(b.transform().position().x, 5.6f);
+}
+
 TEST_F(Physics3DTest, RaycastFindsTheFirstHitWithinTheDistance) {
     auto& near = box({0, 0, 5}, {2, 2, 1}, false, "near");
     box({0, 0, 10}, {2, 2, 1}, false, "far");
