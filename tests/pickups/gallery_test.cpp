@@ -89,7 +89,7 @@ TEST_F(GalleryTest, PickupsAndHazardsOnEarth) {
     }
     content::makeDiamond(engine, tile, {x, 6});
     GameObject& can = content::makeFuelCan(engine, tile, {x + 8, 4});
-    content::makeStone(engine, tile, {x + 16, 0}, 5);
+    content::makeStone(engine, tile, {x + 16.5f, 0}, 1.5f);  // a small one: stones are wide
     content::makeBladeSet(engine, tile, {x + 27, 0});
     GameObject& slot = content::makeSpaceship(engine, tile, {x + 2, 30});
     content::makeWaterPool(engine, tile, {x + 36, 0}, 22, 5);
