@@ -15,6 +15,7 @@
 #include "gameflow/GameManager.h"
 #include "gameflow/catalogue.h"
 #include "menus/SceneLoaders.h"
+#include "pickups/StarCounter.h"
 #include "presentation/CameraFollow.h"
 #include "engine/audio/synth.h"
 #include "vehicle/DetectCollision.h"
@@ -205,6 +206,11 @@ void buildVehicleTestScene(Engine& e) {
     st.outline = 0;
     st.sortingOrder = 3;
     sign.addComponent<Restart>();
+
+    // The distance holder keeps where the police car started; its labels stay as placed.
+    auto& distance = police.addComponent<DistanceCovered>();
+    distance.Dist = &ui::label(canvas, "Dist", "DIST 0 m", {{0.5f, 0}, {-110, 84}, {200, 30}}, 22);
+    distance.Speed = &ui::label(canvas, "Speed", "SPEED 0", {{0.5f, 0}, {110, 84}, {200, 30}}, 22);
 
     e.createObject("OverlayLoader").addComponent<instatiatatecanvas>().canvas = {"TestOverlay"};
     e.endBuild();

@@ -21,7 +21,8 @@ void Restart::update() {
     auto* in = InputSystem::current();
     if (!in) return;
     if (in->getMouseButtonDown(0))
-        if (Camera* cam = Camera::main()) {
+        // A scene may have no camera tagged as the main one (the test track): any camera sees the press.
+        if (Camera* cam = Camera::main() ? Camera::main() : engine().findObjectOfType<Camera>()) {
             const Vec3 w = cam->screenToWorldPoint({in->mousePosition().x, in->mousePosition().y, 10});
             for (auto* col : gameObject().getComponentsInChildren<Collider2D>())
                 if (col->overlapPoint(w.xy())) {

@@ -223,6 +223,9 @@ void UISystem::drawOverlay(Painter& p) {
                                   i.pressed ? Color{0.35f, 0.45f, 0.6f, 0.9f} : Color{0.2f, 0.24f, 0.32f, 0.85f},
                                   i.pressed ? Color{0.25f, 0.33f, 0.45f, 0.9f} : Color{0.12f, 0.14f, 0.2f, 0.85f});
                 p.strokeRoundedRect(i.rect, radius, 1.5f, Color{1, 1, 1, 0.45f});
+                // A caption wider than its button is set smaller rather than spilling over the edge.
+                if (float w = p.measureText(i.text, st.size, st.bold).x; w > i.rect.w - 8 && w > 0)
+                    st.size = std::max(8.0f, st.size * (i.rect.w - 8) / w);
                 break;
         }
         p.text(i.text, i.rect, st);

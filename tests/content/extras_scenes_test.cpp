@@ -320,6 +320,24 @@ TEST_F(ExtrasScenesTest, ThePoliceCarOnItsRoofIsRemovedAndTheSignBringsItBack) {
     EXPECT_NE(engine.find("policeCar"), nullptr);
 }
 
+TEST_F(ExtrasScenesTest, PressingTheResetSignReloadsTheTrack) {
+    start(content::kVehicleTestScene);
+    seconds(1);
+    auto* holder = find("policeCar").getComponent<DistanceCovered>();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_NEAR(holder->lastPosition.x, 0, 0.01f);
+    input->injectKey("Right", true);
+    seconds(1);
+    input->injectKey("Right", false);
+    const float moved = find("policeCar").transform().position().x;
+    EXPECT_GT(moved, 1);
+    Camera* cam = find("TestCamera").getComponent<Camera>();
+    Vec3 at = cam->worldToScreenPoint(find("ResetSign").transform().position());
+    tap({at.x, at.y});
+    frames(2);
+    EXPECT_LT(find("policeCar").transform().position().x, moved);
+}
+
 TEST_F(ExtrasScenesTest, TheOverlayIsMadeOnceAndTheHomeButtonGoesToTheGame) {
     start(content::kVehicleTestScene);
     auto overlays = [&] {

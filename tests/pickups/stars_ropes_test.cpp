@@ -48,6 +48,35 @@ protected:
         return a;
     }
 
+    struct StarField {
+        ScoreManager* counter;
+        GameObject* player;
+        std::vector<CoinsScore*> stars;
+    };
+    /// A counter, a "Player" body far off and two stars worth 1 and 2 side by side at the origin.
+    StarField starField() {
+        open("Stars");
+        StarField f{};
+        f.counter = &engine.createObject("ScoreManager").addComponent<ScoreManager>();
+        f.player = &engine.createObject("Player");
+        f.player->tag = "Player";
+        f.player->addComponent<CircleCollider2D>().setRadius(0.5f);
+        f.player->addComponent<Rigidbody2D>();  // a static trigger notices only a moving body
+        f.player->transform().setPosition({50, 0, 0});
+        for (int i = 0; i < 2; ++i) {
+            GameObject& s = engine.createObject("Star");
+            s.transform().setPosition({float(i) * 0.4f, 0, 0});
+            auto& poly = s.addComponent<PolygonCollider2D>();
+            poly.addPath({{-0.3f, -0.3f}, {0.3f, -0.3f}, {0.3f, 0.3f}, {-0.3f, 0.3f}});
+            poly.setTrigger(true);
+            auto& star = s.addComponent<CoinsScore>();
+            star.star = i + 1;
+            f.stars.push_back(&star);
+        }
+        frames(2);
+        return f;
+    }
+
     Engine engine;
     Log storeLog;
     std::unique_ptr<SettingsStore> store = SettingsStore::openInMemory(storeLog);
@@ -100,25 +129,10 @@ TEST_F(StarsRopesTest, TheSixTotalsAreWrittenOnlyInTheSceneNamedMainMenu) {
 }
 
 TEST_F(StarsRopesTest, StarsCountInTheFrameAfterTheTriggerEachWithItsOwnValue) {
-    open("Stars");
-    auto& counter = engine.createObject("ScoreManager").addComponent<ScoreManager>();
-    GameObject& player = engine.createObject("Player");
-    player.tag = "Player";
-    player.addComponent<CircleCollider2D>().setRadius(0.5f);
-    player.addComponent<Rigidbody2D>();  // a static trigger notices only a moving body
-    player.transform().setPosition({50, 0, 0});
-    std::vector<CoinsScore*> stars;
-    for (int i = 0; i < 2; ++i) {
-        GameObject& s = engine.createObject("Star");
-        s.transform().setPosition({float(i) * 0.4f, 0, 0});
-        auto& poly = s.addComponent<PolygonCollider2D>();
-        poly.addPath({{-0.3f, -0.3f}, {0.3f, -0.3f}, {0.3f, 0.3f}, {-0.3f, 0.3f}});
-        poly.setTrigger(true);
-        auto& star = s.addComponent<CoinsScore>();
-        star.star = i + 1;
-        stars.push_back(&star);
-    }
-    frames(2);
+    StarField f = starField();
+    ScoreManager& counter = *f.counter;
+    GameObject& player = *f.player;
+    std::vector<CoinsScore*>& stars = f.stars;
     // The entry only marks the star; the counter hears of it in the star's next frame tick.
     stars[0]->onTriggerEnter2D(*player.getComponent<CircleCollider2D>());
     EXPECT_TRUE(stars[0]->startouch);
@@ -135,6 +149,18 @@ TEST_F(StarsRopesTest, StarsCountInTheFrameAfterTheTriggerEachWithItsOwnValue) {
     frames(30);
     EXPECT_EQ(counter.star, 3);
     EXPECT_EQ(engine.find("Star"), nullptr);
+}
+
+TEST_F(StarsRopesTest, TwoStarsEnteredInTheSameStepBothCount) {
+    StarField f = starField();
+    ScoreManager& counter = *f.counter;
+    GameObject& player = *f.player;
+    player.transform().setPosition({0.2f, 0, 0});
+    int steps = 0;
+    while (counter.star == 0 && steps++ < 10) engine.frame(0.02f);
+    EXPECT_EQ(counter.star, 3);
+    frames(30);
+    EXPECT_EQ(counter.star, 3);
 }
 
 struct LevelList {
