@@ -1,16 +1,20 @@
-// Software drawing of one full 1280x720 frame of a busy driving scene.
+// Software drawing of one full 1280x720 frame of a busy driving scene, and of
+// the archery scene's 3D picture.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
 
+#include "archery/bowAndArrow.h"
+#include "content/archery_scene.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/store/settings_store.h"
 #include "engine/ui/ui_builder.h"
 
 namespace {
@@ -143,5 +147,40 @@ BENCHMARK(BM_SoftwareFrame1280x720)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+namespace {
+
+// One frame of the archery scene in game: sky, ground, hills and trees, the
+// drawn bow with its string, an arrow, the target, all depth-tested.
+void BM_SoftwareFrameArchery(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    {
+        Log storeLog;
+        auto store = SettingsStore::openInMemory(storeLog);
+        Engine e;
+        e.setStore(store.get());
+        e.log().setConsoleLevel(LogLevel::None);
+        RenderConfig cfg;
+        cfg.headless = true;
+        std::string err;
+        auto rs = RenderSystem::create(e, cfg, err);
+        if (!rs) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        kestrava::content::registerArcheryTemplates(e);
+        e.addScene("Archery", [](Engine& eng) { kestrava::content::buildArcheryScene(eng); });
+        e.loadScene("Archery");
+        e.frame(1.0f / 60);
+        e.findObjectOfType<kestrava::bowAndArrow>()->startGame();
+        e.frame(1.0f / 60);
+        for (auto _ : state) rs->drawFrame();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_SoftwareFrameArchery)->Unit(benchmark::kMillisecond);
 
 }  // namespace

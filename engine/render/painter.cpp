@@ -56,7 +56,6 @@ constexpr float kGuard = 512;
 // rows, every one of them going through all triangles in order: each pixel is
 // written by one thread in the same order as by one thread alone, so the
 // picture is the same, only sooner. Small batches are not worth waking them.
-constexpr int kStripeShift = 4;  // 16 rows a stripe
 constexpr size_t kParallelMinTriangles = 96;
 
 class RasterPool {
@@ -182,6 +181,7 @@ void Painter::clear(Color c) {
 }
 
 void Painter::flush() {
+    flushDepth();
     if (verts_.empty()) return;
     if (target_) {
         const size_t n = verts_.size() / 3 * 3;
@@ -218,8 +218,31 @@ void Painter::flush() {
     verts_.clear();
 }
 
+// Depth-tested triangles go the same way as flat ones: each thread owns its
+// stripes of rows and goes through the triangles in order, so every pixel sees
+// the same tests and writes as with one thread.
+void Painter::flushDepth() {
+    if (depthVerts_.empty()) return;
+    if (!depthValid_) {
+        depth_.assign(size_t(width_) * size_t(height_), 0.0f);  // 0: infinitely far
+        depthValid_ = true;
+    }
+    const size_t n = depthVerts_.size() / 3 * 3;
+    const int stripes = rasterPool().size();
+    if (stripes < 2) {
+        for (size_t i = 0; i < n; i += 3) rasterDepth(depthVerts_[i], depthVerts_[i + 1], depthVerts_[i + 2], 0, 1);
+    } else {
+        rasterPool().run([&](int stripe) {
+            for (size_t i = 0; i < n; i += 3)
+                rasterDepth(depthVerts_[i], depthVerts_[i + 1], depthVerts_[i + 2], stripe, stripes);
+        });
+    }
+    depthVerts_.clear();
+}
+
 void Painter::tri(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c) {
     if (a.color.a == 0 && b.color.a == 0 && c.color.a == 0) return;
+    flushDepth();  // 3D drawn before this flat shape lies under it
     float minX = std::min({a.position.x, b.position.x, c.position.x});
     float maxX = std::max({a.position.x, b.position.x, c.position.x});
     float minY = std::min({a.position.y, b.position.y, c.position.y});

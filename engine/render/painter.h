@@ -100,6 +100,8 @@ public:
     static int circleSegments(float radiusPx);
 
 private:
+    /// Rows of a stripe as a shift: 16 rows a stripe (see flush).
+    static constexpr int kStripeShift = 4;
     void tri(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
     void clippedTri(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
     void feather(const Vec2* points, int n, const Color* colors, Color color, bool closedCcw);
@@ -117,6 +119,10 @@ private:
     std::vector<SDL_Vertex> verts_;
     std::vector<Vec2> scratch_;
     std::vector<int> textColumns_;
+    /// Rasterises the rows of stripe `stripe` of `stripes` of one depth-tested triangle.
+    void rasterDepth(const DepthVertex& a, const DepthVertex& b, const DepthVertex& c, int stripe, int stripes);
+    void flushDepth();
+    std::vector<DepthVertex> depthVerts_;
     std::vector<float> depth_;
     bool depthValid_ = false;
 };

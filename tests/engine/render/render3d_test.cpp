@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
@@ -131,6 +132,27 @@ TEST_F(Draw3D, GeometryBehindTheCameraIsCutNotDrawnWrapped) {
     draw();
     EXPECT_TRUE(is(rs->pixel(160, 235), kGreen));  // the floor under the camera's feet
     EXPECT_TRUE(is(rs->pixel(160, 20), Color{0, 0, 0, 1}));  // and no sky painted green
+}
+
+TEST_F(Draw3D, ManyThreadsDrawTheSameDepthTestedPixelsAsOne) {
+    // Crossing translucent and opaque shapes, so order and depth both matter.
+    mesh("a", meshes::box({4, 3, 3}, Color{1, 0.5f, 0.2f, 1}), {-1, 0, 2}, true).transform().setEulerAngles({20, 35, 10});
+    mesh("b", meshes::box({5, 1, 1}, Color{0.2f, 0.6f, 1, 0.6f}), {0.5f, 0.3f, 1}, true).transform().setEulerAngles({0, -30, 25});
+    mesh("c", meshes::tube({{-4, -2, 0}, {0, 2, 3}, {4, -1, 6}}, 0.6f, 0.2f, 12, kGreen), {0, 0, 0}, true);
+    std::vector<std::vector<Color>> pictures;
+    for (int threads : {1, 8}) {
+        setRasterThreads(threads);
+        draw();
+        std::vector<Color> px;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) px.push_back(rs->pixel(x, y));
+        pictures.push_back(std::move(px));
+    }
+    setRasterThreads(1 << 30);
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    int differ = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i) differ += !(pictures[0][i] == pictures[1][i]);
+    EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
