@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "archery/bowAndArrow.h"
 #include "content/archery_scene.h"
@@ -111,19 +112,23 @@ void buildBusyScene(Engine& e) {
     ui::button(canvas, "Brake", "", {{0, 1}, {120, -110}, {180, 160}}, ui::palette::kRed);
 }
 
+/// A headless 1280x720 drawing target for `e`, or null (the benchmark skipped with the reason).
+std::unique_ptr<RenderSystem> headlessTarget(Engine& e, benchmark::State& state) {
+    RenderConfig cfg;
+    cfg.headless = true;
+    std::string err;
+    auto rs = RenderSystem::create(e, cfg, err);
+    if (!rs) state.SkipWithError(err.c_str());
+    return rs;
+}
+
 void BM_SoftwareFrame1280x720(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDL_InitSubSystem(SDL_INIT_VIDEO);
     {
         Engine e;
-        RenderConfig cfg;
-        cfg.headless = true;
-        std::string err;
-        auto rs = RenderSystem::create(e, cfg, err);
-        if (!rs) {
-            state.SkipWithError(err.c_str());
-            return;
-        }
+        auto rs = headlessTarget(e, state);
+        if (!rs) return;
         buildBusyScene(e);
         for (int i = 0; i < 60; ++i) e.frame(1.0f / 60);  // particles reach their steady count
         auto* score = e.find("GamePlayScoreText")->getComponent<Text>();
@@ -163,14 +168,8 @@ void BM_SoftwareFrameArchery(benchmark::State& state) {
         Engine e;
         e.setStore(store.get());
         e.log().setConsoleLevel(LogLevel::None);
-        RenderConfig cfg;
-        cfg.headless = true;
-        std::string err;
-        auto rs = RenderSystem::create(e, cfg, err);
-        if (!rs) {
-            state.SkipWithError(err.c_str());
-            return;
-        }
+        auto rs = headlessTarget(e, state);
+        if (!rs) return;
         kestrava::content::registerArcheryTemplates(e);
         e.addScene("Archery", [](Engine& eng) { kestrava::content::buildArcheryScene(eng); });
         e.loadScene("Archery");
