@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 
 namespace kes {
 
@@ -28,8 +29,9 @@ private:
     std::vector<std::string> pending_;
     long long idleFrames_ = 0;
     bool pointerDown_ = false;
-    SDL_FingerID finger_ = 0;
-    bool fingerHeld_ = false;
+    bool otherButtons_[3] = {};  ///< secondary and middle mouse buttons held (index 1, 2)
+    /// Fingers held, by their number in the script (0 to 9).
+    std::vector<std::pair<SDL_FingerID, int>> fingers_;
     int windowW_ = 0, windowH_ = 0;
 };
 

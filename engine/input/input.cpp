@@ -141,6 +141,32 @@ void InputSystem::injectPointerUp(int id) {
     queue_.push_back(ev);
 }
 
+bool InputSystem::padAxisReading(Uint8 sdlAxis, Sint16 raw, const char*& name, float& value) {
+    switch (sdlAxis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: name = "Horizontal", value = stickValue(raw); return true;
+        // SDL's stick y grows downwards; "Vertical" is up-positive.
+        case SDL_CONTROLLER_AXIS_LEFTY: name = "Vertical", value = -stickValue(raw); return true;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: name = "Throttle", value = std::clamp(raw / 32767.0f, 0.f, 1.f); return true;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: name = "Brake", value = std::clamp(raw / 32767.0f, 0.f, 1.f); return true;
+        default: return false;
+    }
+}
+
+namespace {
+constexpr std::pair<const char*, Uint8> kPadButtonNames[] = {
+    {"A", SDL_CONTROLLER_BUTTON_A},           {"B", SDL_CONTROLLER_BUTTON_B},
+    {"X", SDL_CONTROLLER_BUTTON_X},           {"Start", SDL_CONTROLLER_BUTTON_START},
+    {"DpadLeft", SDL_CONTROLLER_BUTTON_DPAD_LEFT}, {"DpadRight", SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+    {"DpadUp", SDL_CONTROLLER_BUTTON_DPAD_UP},     {"DpadDown", SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+};
+}  // namespace
+
+const char* InputSystem::padButtonName(Uint8 sdlButton) {
+    for (auto& [n, button] : kPadButtonNames)
+        if (button == sdlButton) return n;
+    return nullptr;
+}
+
 void InputSystem::injectMouseButton(int button, bool down, Vec2 px) {
     if (button == 0) {
         if (down) {
@@ -159,13 +185,7 @@ void InputSystem::injectMouseButton(int button, bool down, Vec2 px) {
 }
 
 bool InputSystem::injectPadButton(std::string_view name, bool down) {
-    static const std::pair<const char*, Uint8> names[] = {
-        {"A", SDL_CONTROLLER_BUTTON_A},           {"B", SDL_CONTROLLER_BUTTON_B},
-        {"X", SDL_CONTROLLER_BUTTON_X},           {"Start", SDL_CONTROLLER_BUTTON_START},
-        {"DpadLeft", SDL_CONTROLLER_BUTTON_DPAD_LEFT}, {"DpadRight", SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
-        {"DpadUp", SDL_CONTROLLER_BUTTON_DPAD_UP},     {"DpadDown", SDL_CONTROLLER_BUTTON_DPAD_DOWN},
-    };
-    for (auto& [n, button] : names)
+    for (auto& [n, button] : kPadButtonNames)
         if (caseEqual(n, name)) {
             Event ev{Event::Key};
             ev.key = padButtonKey(button);
@@ -276,14 +296,9 @@ void InputSystem::handleEvent(const SDL_Event& e) {
             return;
         case SDL_CONTROLLERAXISMOTION: {
             if (!pad_ || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) != e.caxis.which) return;
-            switch (e.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX: padAxis("Horizontal", stickValue(e.caxis.value)); break;
-                // SDL's stick y grows downwards; "Vertical" is up-positive.
-                case SDL_CONTROLLER_AXIS_LEFTY: padAxis("Vertical", -stickValue(e.caxis.value)); break;
-                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: padAxis("Throttle", std::clamp(e.caxis.value / 32767.0f, 0.f, 1.f)); break;
-                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: padAxis("Brake", std::clamp(e.caxis.value / 32767.0f, 0.f, 1.f)); break;
-                default: break;
-            }
+            const char* name = nullptr;
+            float v = 0;
+            if (padAxisReading(e.caxis.axis, e.caxis.value, name, v)) padAxis(name, v);
             return;
         }
         case SDL_CONTROLLERBUTTONDOWN:

@@ -62,6 +62,10 @@ public:
     bool injectPadButton(std::string_view name, bool down);
     /// A gamepad axis (Horizontal, Vertical: -1..1; Throttle, Brake: 0..1); false for an unknown name.
     bool injectPadAxis(std::string_view name, float value);
+    /// The script name of a gamepad button ("A", "DpadLeft" ...), or nullptr for one the game does not use.
+    static const char* padButtonName(Uint8 sdlButton);
+    /// The named axis and value a gamepad axis event sets (dead zone applied); false for an unused axis.
+    static bool padAxisReading(Uint8 sdlAxis, Sint16 raw, const char*& name, float& value);
     /// Screen size in pixels, for touch coordinates that SDL gives as 0..1.
     void setScreenSize(int w, int h) { screenW_ = w; screenH_ = h; }
     /// Drawing pixels per window point (high-DPI); mouse and window-size events are scaled by it.
