@@ -5,6 +5,12 @@
 
 namespace kes {
 
+RectF RectTransform::rect() const {
+    // Frames without pointers or drawing lay nothing out.
+    if (UISystem* ui = UISystem::current()) ui->layoutIfStale();
+    return rect_;
+}
+
 namespace {
 
 // Keeps the part of a polygon where dot(p, n) <= d.

@@ -47,8 +47,8 @@ public:
     void stretch(float inset = 0) {
         anchorMin = {0, 0}, anchorMax = {1, 1}, pivot = {0.5f, 0.5f}, size = {-2 * inset, -2 * inset}, offset = {0, 0};
     }
-    /// Screen rectangle of the last layout.
-    RectF rect() const { return rect_; }
+    /// Screen rectangle, laid out in this frame at the latest.
+    RectF rect() const;
 
     RectF rect_;
 };

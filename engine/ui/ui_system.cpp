@@ -38,7 +38,12 @@ UISystem* UISystem::current() { return Engine::exists() ? Engine::current().syst
 
 Vec2 UISystem::screen() const { return Camera::screenSize(); }
 
+void UISystem::layoutIfStale() {
+    if (laidOutInFrame_ != engine_.time().frameCount) layout();
+}
+
 void UISystem::layout() {
+    laidOutInFrame_ = engine_.time().frameCount;
     entries_.clear();
     Vec2 s = screen();
     std::vector<Canvas*>& canvases = canvases_;
@@ -171,7 +176,13 @@ void UISystem::beginFrame() {
         tracks_.clear();
         return;
     }
-    layout();
+    // Presses and releases lay out when they ask what is under them; a held
+    // slider follows its rectangle as it stands now.
+    for (auto& [id, t] : tracks_)
+        if (dynamic_cast<Slider*>(t.target.get())) {
+            layoutIfStale();
+            break;
+        }
     std::set<int> seen;
     for (const Pointer& p : in->pointers()) {
         seen.insert(p.id);

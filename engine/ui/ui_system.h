@@ -45,6 +45,8 @@ public:
 
     /// Screen rectangle of an element at the current screen size.
     RectF rectOf(GameObject& o);
+    /// Lays the canvases out unless that was done in this frame already.
+    void layoutIfStale();
 
     void beginFrame() override;
     void drawOverlay(Painter& p) override;
@@ -80,6 +82,7 @@ private:
     Engine& engine_;
     std::vector<Entry> entries_;
     std::vector<Canvas*> canvases_;
+    uint64_t laidOutInFrame_ = ~uint64_t(0);
     std::map<int, Track> tracks_;
     std::vector<ImmediateItem> immediate_;
     uint64_t immediateFrame_ = 0;
