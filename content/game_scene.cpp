@@ -86,16 +86,16 @@ void buildGameScene(kes::Engine& e) {
     gm.Drawmanag = &paths;
     e.createObject("InterfacePressGuard").addComponent<InterfacePressGuard>();
 
-    gm.CoinCollect = kes::Synth::coin();
-    gm.BtnSound = kes::Synth::click();
-    gm.CarDestroySound = kes::Synth::crash();
-    gm.BostSound = kes::Synth::boost();
+    gm.CoinCollect = kes::Synth::get("coin");
+    gm.BtnSound = kes::Synth::get("click");
+    gm.CarDestroySound = kes::Synth::get("crash");
+    gm.BostSound = kes::Synth::get("boost");
     GameObject& coinSource = soundObject(e, "CoinCollectAudioSource", nullptr, false, false);
     gm.CoinCollectAudioSource = coinSource.getComponent<kes::AudioSource>();
-    GameObject& water = soundObject(e, "CarInWaterSound", kes::Synth::waterLoop(), true, true);
+    GameObject& water = soundObject(e, "CarInWaterSound", kes::Synth::get("waterLoop"), true, true);
     water.setActive(false);
     gm.CarInWaterSound = &water;
-    gm.BackGroundMusic = &soundObject(e, "BackGroundMusic", kes::Synth::menuMusic(), true, true);
+    gm.BackGroundMusic = &soundObject(e, "BackGroundMusic", kes::Synth::get("menuMusic"), true, true);
 
     buildAdObjects(e);
     buildGameServicesObject(e);

@@ -63,8 +63,12 @@ std::optional<Range> rangeOf(std::string_view key) {
     return std::nullopt;
 }
 
+// Every family's range holds 0..kMaxUpgradeLevel, so most reads never look at their key.
+constexpr Range kInEveryRange{0, kMaxUpgradeLevel};
+
 int read(const kes::SettingsStore& store, std::string_view key, int absent) {
     const int v = store.getInt(key, absent);
+    if (v >= kInEveryRange.lo && v <= kInEveryRange.hi) return v;
     if (auto r = rangeOf(key); r && (v < r->lo || v > r->hi)) {
         warnOnce(key, v, *r);
         return std::clamp(v, r->lo, r->hi);

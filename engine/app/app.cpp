@@ -17,6 +17,7 @@
 #include "engine/app/runner.h"
 #include "engine/app/screenshot.h"
 #include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
 #include "engine/input/input.h"
 #include "engine/render/render_system.h"
 #include "engine/store/data_dir.h"
@@ -215,6 +216,8 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     UISystem::ensure(engine);  // after input, so the interface sees each frame's fresh pointers
 
     auto audio = AudioSystem::create(engine, opt.headless);
+    // Headless, a clip is made only if something plays it.
+    if (!opt.headless) Synth::prepareInBackground();
 
     RenderConfig rc;
     rc.width = opt.width;

@@ -16,6 +16,17 @@ uint64_t nextClipId() {
 
 AudioClip::AudioClip(std::string name, int sampleRate, std::vector<float> samples)
     : name_(std::move(name)), rate_(std::max(sampleRate, 1)), samples_(std::move(samples)), id_(nextClipId()) {
+    std::call_once(made_, [this] { makeNow(); });
+}
+
+AudioClip::AudioClip(std::string name, int sampleRate, std::function<std::vector<float>()> make)
+    : name_(std::move(name)), rate_(std::max(sampleRate, 1)), make_(std::move(make)), id_(nextClipId()) {}
+
+void AudioClip::makeNow() const {
+    if (make_) {
+        samples_ = make_();
+        make_ = nullptr;
+    }
     // A NaN would turn the whole mix into noise.
     for (float& s : samples_)
         if (!std::isfinite(s)) s = 0;
@@ -25,12 +36,13 @@ AudioClip::AudioClip(std::string name, int sampleRate, const std::vector<int16_t
     : name_(std::move(name)), rate_(std::max(sampleRate, 1)), id_(nextClipId()) {
     samples_.reserve(samples.size());
     for (int16_t s : samples) samples_.push_back(float(s) / 32768.0f);
+    std::call_once(made_, [] {});
 }
 
 std::vector<int16_t> AudioClip::toInt16() const {
-    std::vector<int16_t> out(samples_.size());
-    for (size_t i = 0; i < samples_.size(); ++i)
-        out[i] = int16_t(std::lround(std::clamp(samples_[i], -1.0f, 1.0f) * 32767.0f));
+    std::vector<int16_t> out(samples().size());
+    for (size_t i = 0; i < samples().size(); ++i)
+        out[i] = int16_t(std::lround(std::clamp(samples()[i], -1.0f, 1.0f) * 32767.0f));
     return out;
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,12 +16,17 @@ public:
     AudioClip(std::string name, int sampleRate, std::vector<float> samples);
     /// 16-bit samples, as a WAV file would hold them.
     AudioClip(std::string name, int sampleRate, const std::vector<int16_t>& samples);
+    /// Samples made by `make` when first asked for (on any thread, once).
+    AudioClip(std::string name, int sampleRate, std::function<std::vector<float>()> make);
 
     const std::string& name() const { return name_; }
     int sampleRate() const { return rate_; }
-    const std::vector<float>& samples() const { return samples_; }
+    const std::vector<float>& samples() const {
+        std::call_once(made_, [this] { makeNow(); });
+        return samples_;
+    }
     /// Seconds at pitch 1.
-    float length() const { return rate_ > 0 ? float(samples_.size()) / float(rate_) : 0.0f; }
+    float length() const { return rate_ > 0 ? float(samples().size()) / float(rate_) : 0.0f; }
     /// Unique for the life of the process, so a backend can cache its copy.
     uint64_t id() const { return id_; }
 
@@ -28,9 +35,13 @@ public:
     bool writeWav(const std::string& path) const;
 
 private:
+    void makeNow() const;
+
     std::string name_;
     int rate_;
-    std::vector<float> samples_;
+    mutable std::vector<float> samples_;
+    mutable std::function<std::vector<float>()> make_;
+    mutable std::once_flag made_;
     uint64_t id_;
 };
 

@@ -1,10 +1,12 @@
 #include "engine/audio/synth.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace kes {
 
@@ -740,9 +742,37 @@ ClipPtr Synth::get(std::string_view name) {
     if (auto it = made.find(name); it != made.end()) return it->second;
     auto g = generators().find(name);
     if (g == generators().end()) return nullptr;
-    ClipPtr c = g->second();
+    // Synthesised when first played (or by prepareInBackground), not when a scene is built.
+    ClipPtr c = std::make_shared<AudioClip>(std::string(name), kRate, [make = g->second] { return make()->samples(); });
     made.emplace(std::string(name), c);
     return c;
+}
+
+namespace {
+// Joined at exit; stops between clips.
+struct Preparer {
+    std::thread worker;
+    std::atomic<bool> stop{false};
+    ~Preparer() {
+        stop = true;
+        if (worker.joinable()) worker.join();
+    }
+};
+}  // namespace
+
+void Synth::prepareInBackground() {
+    std::vector<ClipPtr> clips;
+    // The menu's music and buttons first: they are heard first.
+    for (const char* first : {"menuMusic", "click"}) clips.push_back(get(first));
+    for (const std::string& n : names()) clips.push_back(get(n));
+    static Preparer p;
+    if (p.worker.joinable()) return;
+    p.worker = std::thread([clips = std::move(clips)] {
+        for (const ClipPtr& c : clips) {
+            if (p.stop) return;
+            c->samples();
+        }
+    });
 }
 
 std::vector<std::string> Synth::names() {

@@ -1,4 +1,5 @@
-// The game's sounds, made in code at start-up: there are no sound files.
+// The game's sounds, made in code: there are no sound files. A clip from
+// `get` is synthesised when first played, or earlier by a worker thread.
 // Every generator is deterministic (its own noise seed), so a clip sounds the
 // same on every run and never draws from the game's random numbers.
 #pragma once
@@ -41,6 +42,9 @@ struct Synth {
     /// made on first use and shared after; nullptr for an unknown name.
     static ClipPtr get(std::string_view name);
     static std::vector<std::string> names();
+    /// Synthesises every clip on a worker thread, so the first play finds it
+    /// made; a clip played before the worker reaches it is made then.
+    static void prepareInBackground();
 };
 
 }  // namespace kes

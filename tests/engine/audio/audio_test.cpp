@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
 #include "engine/core/engine.h"
 
 using namespace kes;
@@ -216,6 +219,31 @@ TEST(Synth, LoopsJoinWithoutAClick) {
         float typical = steps[steps.size() * 99 / 100];
         EXPECT_LE(std::fabs(s.front() - s.back()), typical) << name;
     }
+}
+
+TEST(Synth, AClipIsMadeOnceWhenFirstHeardWhicheverThreadAsksFirst) {
+    std::atomic<int> made{0};
+    auto clip = std::make_shared<AudioClip>("tone", 1000, [&made] {
+        ++made;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // long enough for the readers to meet
+        return std::vector<float>{0.5f, NAN, -0.5f};
+    });
+    EXPECT_EQ(made, 0) << "nothing is synthesised while a scene is built";
+    EXPECT_EQ(clip->name(), "tone");
+    std::vector<std::thread> readers;
+    std::vector<size_t> seen(4);
+    for (size_t i = 0; i < seen.size(); ++i) readers.emplace_back([&, i] { seen[i] = clip->samples().size(); });
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(seen, std::vector<size_t>(4, 3u));
+    EXPECT_EQ(clip->samples()[1], 0.0f) << "a NaN is silenced as in a clip made at once";
+    EXPECT_FLOAT_EQ(clip->length(), 0.003f);
+
+    // The worker's clips are the ones get hands out, sample for sample what the generator makes.
+    Synth::prepareInBackground();
+    Synth::prepareInBackground();  // a second call starts nothing more
+    EXPECT_EQ(Synth::get("coin")->samples(), Synth::coin()->samples());
+    EXPECT_EQ(Synth::get("menuMusic")->samples(), Synth::menuMusic()->samples());
 }
 
 // The real device path, through OpenAL Soft's file-writing backend.
