@@ -1,6 +1,7 @@
 #include "engine/render/painter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -57,6 +58,31 @@ constexpr float kGuard = 512;
 // written by one thread in the same order as by one thread alone, so the
 // picture is the same, only sooner. Small batches are not worth waking them.
 constexpr size_t kParallelMinTriangles = 96;
+
+// `c` at alpha `a` (1..254) over the pixel `d`, rounded, channel by channel.
+inline Uint32 blendOver(Uint32 d, Uint32 cr, Uint32 cg, Uint32 cb, Uint32 a, int rs, int gs, int bs) {
+    const Uint32 inv = 255 - a;
+    const Uint32 dr = (cr * a + ((d >> rs) & 255) * inv + 127) / 255;
+    const Uint32 dg = (cg * a + ((d >> gs) & 255) * inv + 127) / 255;
+    const Uint32 db = (cb * a + ((d >> bs) & 255) * inv + 127) / 255;
+    return (dr << rs) | (dg << gs) | (db << bs);
+}
+
+// Rows and columns are those whose pixel centres lie inside: ceil(v - 0.5).
+// Coordinates stay within the guard band, so an offset makes truncation a floor.
+inline int firstCentreAtOrAfter(float v) {
+    const double u = double(v) - 0.5 + double(1 << 20);  // exact in a double
+    const int i = int(u);
+    return (double(i) < u ? i + 1 : i) - (1 << 20);
+}
+
+// Edge positions in 32.32 fixed point, stepped a row at a time; the first
+// pixel at or right of a position is its ceiling.
+using Fixed = int64_t;
+constexpr double kOne = 4294967296.0;
+inline Fixed toFixed(double v) { return Fixed(std::llround(v * kOne)); }
+inline int ceilFixed(Fixed v) { return int((v + (Fixed(1) << 32) - 1) >> 32); }
+
 
 class RasterPool {
 public:
@@ -133,6 +159,12 @@ RasterPool& rasterPool() {
 }  // namespace
 
 void setRasterThreads(int n) { rasterPool().setLimit(n); }
+
+namespace {
+std::atomic<bool> gReferenceRaster{false};
+}
+void setReferenceRaster(bool on) { gReferenceRaster = on; }
+bool referenceRaster() { return gReferenceRaster; }
 int rasterThreads() { return rasterPool().size(); }
 
 Painter::Painter(SDL_Renderer* renderer, TextCache* text, int width, int height, SDL_Surface* target)
@@ -198,8 +230,8 @@ void Painter::flush() {
         for (size_t i = 0; i < n; i += 3) {
             float lo = std::min({verts_[i].position.y, verts_[i + 1].position.y, verts_[i + 2].position.y});
             float hi = std::max({verts_[i].position.y, verts_[i + 1].position.y, verts_[i + 2].position.y});
-            int yStart = std::max(clipY0_, int(std::ceil(lo - 0.5f)));
-            int yEnd = std::min(clipY1_, int(std::ceil(hi - 0.5f)));
+            int yStart = std::max(clipY0_, firstCentreAtOrAfter(lo));
+            int yEnd = std::min(clipY1_, firstCentreAtOrAfter(hi));
             if (yStart >= yEnd) continue;
             int first = yStart >> kStripeShift, last = (yEnd - 1) >> kStripeShift;
             if (last - first + 1 >= stripes) {
@@ -544,15 +576,12 @@ void Painter::blendCoverage(const TextCache::Entry& t, float dx, float dy, float
             Uint32 a = src[cols[size_t(x - x0)]];
             if (a == 0) continue;
             a = (a * ca + 127) / 255;
-            Uint32 d = row[x], inv = 255 - a;
-            Uint32 dr = (d >> rs) & 255, dg = (d >> gs) & 255, db = (d >> bs) & 255;
-            dr = (cr * a + dr * inv + 127) / 255, dg = (cg * a + dg * inv + 127) / 255, db = (cb * a + db * inv + 127) / 255;
-            row[x] = (dr << rs) | (dg << gs) | (db << bs);
+            row[x] = blendOver(row[x], cr, cg, cb, a, rs, gs, bs);
         }
     }
 }
 
-void Painter::raster(const SDL_Vertex& va, const SDL_Vertex& vb, const SDL_Vertex& vc, int stripe, int stripes) {
+void Painter::rasterReference(const SDL_Vertex& va, const SDL_Vertex& vb, const SDL_Vertex& vc, int stripe, int stripes) {
     const SDL_Vertex* v[3] = {&va, &vb, &vc};
     std::sort(v, v + 3, [](const SDL_Vertex* a, const SDL_Vertex* b) { return a->position.y < b->position.y; });
     float x0 = v[0]->position.x, y0 = v[0]->position.y;
@@ -645,11 +674,187 @@ void Painter::raster(const SDL_Vertex& va, const SDL_Vertex& vb, const SDL_Verte
                 row[x] = (cr << rs) | (cg << gs) | (cb << bs);
                 continue;
             }
-            Uint32 d = row[x], inv = 255 - ia;
-            Uint32 dr = (d >> rs) & 255, dg = (d >> gs) & 255, db = (d >> bs) & 255;
-            dr = (cr * ia + dr * inv + 127) / 255, dg = (cg * ia + dg * inv + 127) / 255;
-            db = (cb * ia + db * inv + 127) / 255;
-            row[x] = (dr << rs) | (dg << gs) | (db << bs);
+            row[x] = blendOver(row[x], cr, cg, cb, ia, rs, gs, bs);
+        }
+    }
+}
+
+
+void Painter::raster(const SDL_Vertex& va, const SDL_Vertex& vb, const SDL_Vertex& vc, int stripe, int stripes) {
+    const SDL_PixelFormat* fmt = target_->format;
+    // The drawing surface is RGB888; any other layout goes row by row.
+    if (referenceRaster() || fmt->Rshift != 16 || fmt->Gshift != 8 || fmt->Bshift != 0)
+        return rasterReference(va, vb, vc, stripe, stripes);
+    const SDL_Vertex *v0 = &va, *v1 = &vb, *v2 = &vc;
+    if (v1->position.y < v0->position.y) std::swap(v0, v1);
+    if (v2->position.y < v1->position.y) std::swap(v1, v2);
+    if (v1->position.y < v0->position.y) std::swap(v0, v1);
+    const float x0 = v0->position.x, y0 = v0->position.y;
+    const float x1 = v1->position.x, y1 = v1->position.y;
+    const float x2 = v2->position.x, y2 = v2->position.y;
+    const int yStart = std::max(clipY0_, firstCentreAtOrAfter(y0));
+    const int yEnd = std::min(clipY1_, firstCentreAtOrAfter(y2));
+    if (yStart >= yEnd) return;
+    const float det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    if (!(std::abs(det) > 1e-6f)) return;
+
+    // Colour planes c(x, y) = c0 + dcx * (x - x0) + dcy * (y - y0), only for
+    // the channels that change: soft rims change alpha alone.
+    const SDL_Color& k0 = v0->color;
+    const SDL_Color& k1 = v1->color;
+    const SDL_Color& k2 = v2->color;
+    const bool sameRgb = k0.r == k1.r && k0.r == k2.r && k0.g == k1.g && k0.g == k2.g && k0.b == k1.b && k0.b == k2.b;
+    const int channels = sameRgb ? 1 : 4;  // alpha alone, or all four
+    float c0[4], dcx[4], dcy[4];
+    {
+        const float invDet = 1.0f / det;
+        const float c[3][4] = {{float(k0.a), float(k0.r), float(k0.g), float(k0.b)},
+                               {float(k1.a), float(k1.r), float(k1.g), float(k1.b)},
+                               {float(k2.a), float(k2.r), float(k2.g), float(k2.b)}};
+        for (int i = 0; i < 4; ++i) {
+            c0[i] = c[0][i];
+            if (i >= channels) {
+                dcx[i] = dcy[i] = 0;
+                continue;
+            }
+            const float e1 = c[1][i] - c[0][i], e2 = c[2][i] - c[0][i];
+            dcx[i] = (e1 * (y2 - y0) - e2 * (y1 - y0)) * invDet;
+            dcy[i] = (e2 * (x1 - x0) - e1 * (x2 - x0)) * invDet;
+        }
+    }
+    const float spanX = std::max({x0, x1, x2}) - std::min({x0, x1, x2});
+    bool rowUniform = true;  // under half a step across the triangle's width
+    for (int i = 0; i < channels; ++i)
+        if (std::abs(dcx[i]) * spanX > 0.5f) rowUniform = false;
+    // Per-pixel steps along a row, 16.16.
+    int32_t step[4];
+    for (int i = 0; i < 4; ++i) step[i] = int32_t(dcx[i] * 65536.0f);
+
+    // Shifts known at compile time let the row loops run several pixels at once.
+    constexpr int rs = 16, gs = 8, bs = 0;
+    auto* base = static_cast<uint8_t*>(target_->pixels);
+    const int pitch = target_->pitch;
+
+    // The long edge 0-2 on one side; 0-1 then 1-2 on the other.
+    const double s02 = double(x2 - x0) / double(y2 - y0);
+    const double s01 = y1 > y0 ? double(x1 - x0) / double(y1 - y0) : 0;
+    const double s12 = y2 > y1 ? double(x2 - x1) / double(y2 - y1) : 0;
+    const Fixed d02 = toFixed(s02), d01 = toFixed(s01), d12 = toFixed(s12);
+    const int yMid = std::clamp(firstCentreAtOrAfter(y1), yStart, yEnd);
+    auto edgeAt = [](float xa, float ya, double slope, int y) { return toFixed(xa + slope * (y + 0.5 - ya) - 0.5); };
+    Fixed ea = edgeAt(x0, y0, s02, yStart);
+    // Rows above the middle vertex follow 0-1 (a flat top starts at x1), the rest 1-2.
+    Fixed eb = yStart < yMid ? (y1 > y0 ? edgeAt(x0, y0, s01, yStart) : toFixed(x1 - 0.5))
+                             : (y2 > y1 ? edgeAt(x1, y1, s12, yStart) : toFixed(x1 - 0.5));
+    Fixed db = yStart < yMid ? d01 : d12;
+    const int blockRows = 1 << kStripeShift;
+
+    for (int y = yStart; y < yEnd;) {
+        if (y == yMid && y != yStart) {
+            eb = y2 > y1 ? edgeAt(x1, y1, s12, y) : toFixed(x1 - 0.5);
+            db = d12;
+        }
+        // Rows of other stripes belong to other threads: jump to our next one.
+        if (stripes > 1) {
+            const int block = y >> kStripeShift;
+            const int owner = block % stripes;
+            if (owner != stripe) {
+                int next = (block + (stripe - owner + stripes) % stripes) << kStripeShift;
+                if (yStart < yMid && y < yMid && next > yMid) {
+                    // Crossing the middle vertex: take the second edge from there.
+                    ea += d02 * (yMid - y);
+                    y = yMid;
+                    eb = y2 > y1 ? edgeAt(x1, y1, s12, y) : toFixed(x1 - 0.5);
+                    db = d12;
+                    continue;
+                }
+                next = std::min(next, yEnd);
+                ea += d02 * (next - y);
+                eb += db * (next - y);
+                y = next;
+                continue;
+            }
+        }
+        // To the end of this row's stripe block (or the middle vertex, or the end).
+        int until = stripes > 1 ? std::min(yEnd, ((y >> kStripeShift) + 1) * blockRows) : yEnd;
+        if (y < yMid) until = std::min(until, yMid);
+        for (; y < until; ++y, ea += d02, eb += db) {
+            const int xs = std::max(clipX0_, ceilFixed(std::min(ea, eb)));
+            const int xe = std::min(clipX1_, ceilFixed(std::max(ea, eb)));
+            if (xs >= xe) continue;
+            auto* row = reinterpret_cast<Uint32*>(base + size_t(y) * pitch);
+            const float fx = xs + 0.5f - x0, fy = y + 0.5f - y0;
+            float cv[4];
+            for (int i = 0; i < 4; ++i) cv[i] = c0[i] + dcx[i] * fx + dcy[i] * fy;
+            if (rowUniform) {
+                const int ia = std::clamp(int(cv[0] + 0.5f), 0, 255);
+                if (ia <= 0) continue;
+                const Uint32 sr = Uint32(std::clamp(int(cv[1] + 0.5f), 0, 255));
+                const Uint32 sg = Uint32(std::clamp(int(cv[2] + 0.5f), 0, 255));
+                const Uint32 sb = Uint32(std::clamp(int(cv[3] + 0.5f), 0, 255));
+                if (ia >= 255) {
+                    std::fill(row + xs, row + xe, (sr << rs) | (sg << gs) | (sb << bs));
+                    continue;
+                }
+                const Uint32 inv = 255 - Uint32(ia);
+                const Uint32 pr = sr * Uint32(ia) + 127, pg = sg * Uint32(ia) + 127, pb = sb * Uint32(ia) + 127;
+                for (int x = xs; x < xe; ++x) {
+                    Uint32 d = row[x];
+                    Uint32 dr = (d >> rs) & 255, dg = (d >> gs) & 255, db2 = (d >> bs) & 255;
+                    dr = (pr + dr * inv) / 255, dg = (pg + dg * inv) / 255, db2 = (pb + db2 * inv) / 255;
+                    row[x] = (dr << rs) | (dg << gs) | (db2 << bs);
+                }
+                continue;
+            }
+            auto fixedStart = [](float v) { return int32_t(std::clamp(v, 0.0f, 255.0f) * 65536.0f) + 32768; };
+            int32_t fa = fixedStart(cv[0]);
+            const int32_t sa = step[0];
+            if (sameRgb) {
+                // A soft rim: one colour, alpha along the row.
+                const Uint32 cr = k0.r, cg = k0.g, cb = k0.b;
+                const Uint32 solid = (cr << rs) | (cg << gs) | (cb << bs);
+                for (int x = xs; x < xe; ++x, fa += sa) {
+                    const Uint32 ia = Uint32(std::clamp(fa >> 16, 0, 255));
+                    if (ia == 0) continue;
+                    if (ia == 255) {
+                        row[x] = solid;
+                        continue;
+                    }
+                    row[x] = blendOver(row[x], cr, cg, cb, ia, rs, gs, bs);
+                }
+                continue;
+            }
+            int32_t fr = fixedStart(cv[1]), fg = fixedStart(cv[2]), fb = fixedStart(cv[3]);
+            const int32_t sr = step[1], sg = step[2], sb = step[3];
+            const int last = xe - xs - 1;
+            auto inRange = [last](int32_t f, int32_t st) {
+                const int64_t end = int64_t(f) + int64_t(st) * last;
+                return end >= 0 && end < (256 << 16);
+            };
+            if (inRange(fr, sr) && inRange(fg, sg) && inRange(fb, sb) && inRange(fa, sa) && (fa >> 16) == ((fa + sa * last) >> 16)) {
+                // The usual shaded row: one alpha all along and every channel inside 0..255, so no clamping.
+                const Uint32 ia = Uint32(fa >> 16);
+                if (ia == 0) continue;
+                if (ia == 255) {
+                    for (int x = xs; x < xe; ++x, fr += sr, fg += sg, fb += sb)
+                        row[x] = (Uint32(fr >> 16) << rs) | (Uint32(fg >> 16) << gs) | (Uint32(fb >> 16) << bs);
+                    continue;
+                }
+                for (int x = xs; x < xe; ++x, fr += sr, fg += sg, fb += sb)
+                    row[x] = blendOver(row[x], Uint32(fr >> 16), Uint32(fg >> 16), Uint32(fb >> 16), ia, rs, gs, bs);
+                continue;
+            }
+            for (int x = xs; x < xe; ++x, fr += sr, fg += sg, fb += sb, fa += sa) {
+                const Uint32 ia = Uint32(std::clamp(fa >> 16, 0, 255));
+                if (ia == 0) continue;
+                const Uint32 cr = Uint32(std::clamp(fr >> 16, 0, 255)), cg = Uint32(std::clamp(fg >> 16, 0, 255));
+                const Uint32 cb = Uint32(std::clamp(fb >> 16, 0, 255));
+                if (ia == 255) {
+                    row[x] = (cr << rs) | (cg << gs) | (cb << bs);
+                    continue;
+                }
+                row[x] = blendOver(row[x], cr, cg, cb, ia, rs, gs, bs);
+            }
         }
     }
 }

@@ -109,6 +109,8 @@ private:
     void blendCoverage(const TextCache::Entry& t, float dx, float dy, float dw, float dh, Color c);
     /// Rasterises the rows of stripe `stripe` of `stripes` (see flush).
     void raster(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, int stripe = 0, int stripes = 1);
+    /// The same, set up afresh on every row: what the stepping rasteriser is checked against.
+    void rasterReference(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, int stripe, int stripes);
 
     SDL_Renderer* renderer_;
     SDL_Surface* target_;
@@ -132,6 +134,10 @@ private:
 void setRasterThreads(int n);
 /// Threads that rasterise a large batch now.
 int rasterThreads();
+/// Draws with the plain rasteriser that sets every row up afresh (slower;
+/// tests compare the stepping one against it).
+void setReferenceRaster(bool on);
+bool referenceRaster();
 
 /// Triangles (index triples) of a simple polygon by ear clipping; either winding.
 std::vector<int> triangulate(const std::vector<Vec2>& polygon);

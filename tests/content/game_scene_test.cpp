@@ -17,6 +17,7 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
+#include "tests/raster_check.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/ui.h"
 #include "gameflow/GameManager.h"
@@ -108,6 +109,21 @@ protected:
     }
 
     GameManager& gm() { return *GameManager::Instance(); }
+    /// An off-screen surface of w x h (SDL's video on the dummy driver); null with a failure when none can be made.
+    std::unique_ptr<kes::RenderSystem> headlessDrawing(int w, int h) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            ADD_FAILURE() << SDL_GetError();
+            return nullptr;
+        }
+        kes::RenderConfig cfg;
+        cfg.headless = true;
+        cfg.width = w, cfg.height = h;
+        std::string err;
+        auto rs = kes::RenderSystem::create(engine, cfg, err);
+        if (!rs) ADD_FAILURE() << err;
+        return rs;
+    }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine.frame(kFrame);
     }
@@ -316,14 +332,8 @@ namespace {
 // Systems keep their own lists (canvases, cameras, drawables, tags): a frame
 // that walks every object of the scene costs in proportion to the scene, not to its work.
 TEST_F(GameSceneTest, SteadyFramesOnTheMenuAndWhileDrivingWalkNoWholeScene) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    kes::RenderConfig cfg;
-    cfg.headless = true;
-    cfg.width = 640, cfg.height = 360;
-    std::string err;
-    auto rs = kes::RenderSystem::create(engine, cfg, err);
-    ASSERT_TRUE(rs) << err;
+    auto rs = headlessDrawing(640, 360);
+    ASSERT_TRUE(rs);
     engine.addSystem(rs.get());  // every frame drawn, as in a window
 
     frames(90);
@@ -339,7 +349,18 @@ TEST_F(GameSceneTest, SteadyFramesOnTheMenuAndWhileDrivingWalkNoWholeScene) {
     EXPECT_EQ(engine.sceneWalks(), before) << "driving";
     EXPECT_GT(rs->framesDrawn(), 200u);
     rs.reset();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST_F(GameSceneTest, TheMenuAndADrivingFrameLookAsTheRowByRowRasteriserDrawsThem) {
+    auto rs = headlessDrawing(2400, 1080);
+    ASSERT_TRUE(rs);
+    frames(90);
+    test::expectRasterMatchesReference(*rs, "main menu");
+    startRun();
+    input->injectKey("Right", true);
+    frames(120);
+    test::expectRasterMatchesReference(*rs, "driving");
+    rs.reset();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "content/pickups_content.h"
 #include "content/worlds.h"
 #include "engine/render/render_system.h"
+#include "tests/raster_check.h"
 #include "engine/render/renderer.h"
 #include "pickup_fixture.h"
 
@@ -61,7 +62,7 @@ protected:
     }
     void shoot(const std::string& file) {
         frames(3, 0.01f);
-        rs->drawFrame();
+        expectRasterMatchesReference(*rs, file);
         std::string err;
         EXPECT_TRUE(rs->screenshot(file, err)) << err;
     }

@@ -9,6 +9,7 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
+#include "tests/raster_check.h"
 #include "engine/render/renderer.h"
 #include "engine/store/settings_store.h"
 #include "gameflow/GameManager.h"
@@ -69,7 +70,7 @@ protected:
         for (int i = 0; i < int(seconds / kFrame); ++i) engine.frame(kFrame);
     }
     void shoot(const std::string& file) {
-        rs->drawFrame();
+        kestrava::test::expectRasterMatchesReference(*rs, file);
         std::string err;
         EXPECT_TRUE(rs->screenshot(file, err)) << err;
     }

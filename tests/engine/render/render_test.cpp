@@ -262,49 +262,77 @@ TEST_F(Headless, WindowlessResizeKeepsDrawing) {
     EXPECT_TRUE(near(rs->pixel(199, 99), Color::hex(0x446688)));
 }
 
+// Random triangles, big and tiny, opaque and translucent, flat and shaded
+// (soft rims too), some off the edges; the pixels as drawn.
+std::vector<uint32_t> drawRandomTriangles(int threads, bool reference) {
+    setRasterThreads(threads);
+    setReferenceRaster(reference);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 301, 203, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    std::vector<uint32_t> pixels;
+    {
+        Painter p(r, nullptr, s->w, s->h, s);
+        p.clear(Color{0.1f, 0.2f, 0.3f, 1});
+        uint32_t seed = 12345;
+        auto rnd = [&seed](float lo, float hi) {
+            seed = seed * 1664525u + 1013904223u;
+            return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+        };
+        for (int i = 0; i < 600; ++i) {
+            float size = i % 10 == 0 ? 220 : 14;
+            Vec2 c{rnd(-20, 320), rnd(-20, 220)};
+            Vec2 pts[3] = {c, c + Vec2{rnd(-size, size), rnd(-size, size)}, c + Vec2{rnd(-size, size), rnd(-size, size)}};
+            Color cols[3];
+            for (auto& col : cols) col = Color{rnd(0, 1), rnd(0, 1), rnd(0, 1), i % 3 == 0 ? 1.0f : rnd(0.1f, 1)};
+            if (i % 4 == 1)
+                for (auto& col : cols) col = Color{cols[0].r, cols[0].g, cols[0].b, col.a};  // one colour, alpha varies
+            int idx[3] = {0, 1, 2};
+            p.mesh(pts, cols, 3, idx, 3);
+        }
+        p.fillCircle({150, 100}, 60, Color{1, 0.8f, 0.2f, 0.6f});
+        std::vector<Vec2> wave;
+        for (int i = 0; i <= 60; ++i) wave.push_back({float(i * 5), 150 + 20 * std::sin(i * 0.3f)});
+        p.polyline(wave, 1.5f, Color{1, 1, 1, 0.9f}, false);
+    }
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch);
+        pixels.insert(pixels.end(), row, row + s->w);
+    }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(s);
+    setRasterThreads(1 << 30);
+    setReferenceRaster(false);
+    return pixels;
+}
+
 // Batches are rasterised by several threads in stripes of rows; the picture
 // must be exactly the one the drawing thread alone makes.
 TEST(PainterThreads, ManyThreadsDrawTheSamePixelsAsOne) {
-    auto draw = [](int threads) {
-        setRasterThreads(threads);
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 301, 203, 32, SDL_PIXELFORMAT_RGB888);
-        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
-        std::vector<uint32_t> pixels;
-        {
-            Painter p(r, nullptr, s->w, s->h, s);
-            p.clear(Color{0.1f, 0.2f, 0.3f, 1});
-            uint32_t seed = 12345;
-            auto rnd = [&seed](float lo, float hi) {
-                seed = seed * 1664525u + 1013904223u;
-                return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
-            };
-            // Big and tiny, opaque and translucent, flat and shaded, some off the edges.
-            for (int i = 0; i < 600; ++i) {
-                float size = i % 10 == 0 ? 220 : 14;
-                Vec2 c{rnd(-20, 320), rnd(-20, 220)};
-                Vec2 pts[3] = {c, c + Vec2{rnd(-size, size), rnd(-size, size)}, c + Vec2{rnd(-size, size), rnd(-size, size)}};
-                Color cols[3];
-                for (auto& col : cols) col = Color{rnd(0, 1), rnd(0, 1), rnd(0, 1), i % 3 == 0 ? 1.0f : rnd(0.1f, 1)};
-                int idx[3] = {0, 1, 2};
-                p.mesh(pts, cols, 3, idx, 3);
-            }
-            p.fillCircle({150, 100}, 60, Color{1, 0.8f, 0.2f, 0.6f});
-        }
-        for (int y = 0; y < s->h; ++y) {
-            auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch);
-            pixels.insert(pixels.end(), row, row + s->w);
-        }
-        SDL_DestroyRenderer(r);
-        SDL_FreeSurface(s);
-        return pixels;
-    };
-    std::vector<uint32_t> one = draw(1), many = draw(8), three = draw(3);
-    setRasterThreads(1 << 30);
-    ASSERT_EQ(one.size(), many.size());
-    size_t differ = 0;
-    for (size_t i = 0; i < one.size(); ++i) differ += one[i] != many[i] || one[i] != three[i];
-    EXPECT_EQ(differ, 0u);
-    EXPECT_NE(one[150 + 100 * 301], one[0]);  // something was drawn
+    for (bool reference : {false, true}) {
+        std::vector<uint32_t> one = drawRandomTriangles(1, reference), many = drawRandomTriangles(8, reference),
+                              three = drawRandomTriangles(3, reference);
+        ASSERT_EQ(one.size(), many.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < one.size(); ++i) differ += one[i] != many[i] || one[i] != three[i];
+        EXPECT_EQ(differ, 0u) << (reference ? "reference" : "stepping") << " rasteriser";
+        EXPECT_NE(one[150 + 100 * 301], one[0]);  // something was drawn
+    }
+}
+
+// The stepping rasteriser draws what the row-by-row one draws: at most one
+// pixel in a thousand off by more than two levels in a channel.
+TEST(PainterRaster, SteppingEdgesDrawThePixelsOfTheRowByRowRasteriser) {
+    std::vector<uint32_t> fast = drawRandomTriangles(1, false), plain = drawRandomTriangles(1, true);
+    ASSERT_EQ(fast.size(), plain.size());
+    size_t off = 0, differ = 0;
+    for (size_t i = 0; i < fast.size(); ++i) {
+        int worst = 0;
+        for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((fast[i] >> shift) & 255) - int((plain[i] >> shift) & 255)));
+        off += worst > 2;
+        differ += worst > 0;
+    }
+    EXPECT_LE(off * 1000, fast.size()) << off << " pixels off by more than two levels";
+    EXPECT_LE(differ * 100, fast.size()) << differ << " pixels differ at all";
 }
 
 // A translucent rounded bar (the level progress bar) is one even layer: no
