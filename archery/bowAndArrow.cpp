@@ -12,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/ui_system.h"
+#include "runstate/stored.h"
 
 namespace kestrava {
 
@@ -130,7 +131,7 @@ void bowAndArrow::hideInstructions() {
 
 void bowAndArrow::checkHighScore() {
     setActive(gameOverCanvas, false);
-    if (kes::engine().store().getInt("Score") < score) {
+    if (kestrava::stored::read(kes::engine().store(), "Score") < score) {
         showHighscore();
     } else {
         setActive(menuCanvas, true);
@@ -139,7 +140,7 @@ void bowAndArrow::checkHighScore() {
 }
 
 void bowAndArrow::showHighscore() {
-    int stored = kes::engine().store().getInt("Score");
+    int stored = kestrava::stored::read(kes::engine().store(), "Score");
     setActive(menuCanvas, false);
     setActive(highscoreCanvas, true);
     setText(actualHighscoreText, "Actual Hiscore: " + std::to_string(stored) + " points");
@@ -150,7 +151,7 @@ void bowAndArrow::showHighscore() {
 void bowAndArrow::hideHighScore() {
     setActive(menuCanvas, true);
     setActive(highscoreCanvas, false);
-    if (kes::engine().store().getInt("Score") < score) kes::engine().store().setInt("Score", score);
+    if (kestrava::stored::read(kes::engine().store(), "Score") < score) kes::engine().store().setInt("Score", score);
     resetGame();
 }
 

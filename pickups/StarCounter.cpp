@@ -8,6 +8,7 @@
 #include "engine/ui/tween.h"
 #include "engine/ui/ui.h"
 #include "pickups/pickup_support.h"
+#include "runstate/stored.h"
 
 namespace kestrava {
 
@@ -34,19 +35,19 @@ std::string timeText(int seconds) {
 
 // --- ScoreManager
 
-void ScoreManager::start() { totalstar = engine().store().getInt("totalstar"); }
+void ScoreManager::start() { totalstar = kestrava::stored::read(engine().store(), "totalstar"); }
 
 void ScoreManager::update() {
     setText(Star, star);
     if (totalstar >= 0 && engine().activeScene().name() == "MainMenu") {
-        totalstar = engine().store().getInt("totalstar");
+        totalstar = kestrava::stored::read(engine().store(), "totalstar");
         for (auto* label : {&TotalStar1, &TotalStar2, &TotalStar3, &TotalStar4, &TotalStar5, &TotalStar6})
             setText(*label, totalstar);
     }
 }
 
 void ScoreManager::SaveStar() {
-    totalstar += star;
+    kestrava::stored::addPoints(totalstar, star);
     engine().store().setInt("totalstar", totalstar);
 }
 
@@ -99,7 +100,7 @@ void CoinsScore::reflect(ClassBuilder<CoinsScore>& c) {
 // --- LevelsToUnlock
 
 void LevelsToUnlock::start() {
-    const int unlocked = engine().store().getInt("levelunlock");
+    const int unlocked = kestrava::stored::read(engine().store(), "levelunlock");
     for (int i = 0; i <= unlocked && i <= kLastOpenable && i < int(Levels.size()); ++i)
         setInteractable(Levels[size_t(i)].get());
     for (int i = 0; i < unlocked && i < int(Levels.size()); ++i)
@@ -108,7 +109,7 @@ void LevelsToUnlock::start() {
 }
 
 void LevelsToUnlock::update() {
-    const int unlocked = engine().store().getInt("levelunlock");
+    const int unlocked = kestrava::stored::read(engine().store(), "levelunlock");
     if (unlocked >= kMission1From) setInteractable(Mission1.get());
     if (unlocked >= kMission2From) setInteractable(Mission2.get());
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/object.h"
 #include "engine/store/settings_store.h"
+#include "runstate/stored.h"
 
 namespace kestrava {
 
@@ -15,7 +16,7 @@ void show(const Ref<GameObject>& o, bool on) {
 
 }  // namespace
 
-bool effectsOnInStore() { return engine().store().getInt("sound", 0) == 0; }
+bool effectsOnInStore() { return kestrava::stored::read(engine().store(), "sound", 0) == 0; }
 
 void storeEffectsOn(bool on) { engine().store().setInt("sound", on ? 0 : 1); }
 
@@ -73,7 +74,7 @@ void SoundManager::SoundOnOff() {
 }
 
 void SoundManager::MusicOnOff() {
-    musicState = engine().store().getInt("music", 1);
+    musicState = kestrava::stored::read(engine().store(), "music", 1);
     const bool on = musicState == 1;
     for (auto& s : m1)
         if (auto* src = s.get()) src->setMute(!on);

@@ -8,6 +8,7 @@
 #include "gameflow/GameManager.h"
 #include "gameflow/keys.h"
 #include "records/Resimulate.h"
+#include "runstate/stored.h"
 #include "vehicle/VehicleSimpleControl.h"
 
 namespace kestrava {
@@ -19,7 +20,7 @@ GameObject* liveCar() {
     return gm ? gm->CurrrentCar.get() : nullptr;
 }
 
-int storedLevel(const std::string& key) { return kes::engine().hasStore() ? kes::engine().store().getInt(key) : 0; }
+int storedLevel(const std::string& key) { return kes::engine().hasStore() ? kestrava::stored::read(kes::engine().store(), key) : 0; }
 
 }  // namespace
 

@@ -91,6 +91,8 @@ TEST_F(RunState, StoredValuesAreClampedIntoTheirFamilyWithOneWarning) {
         {"gems", -1, 0, true},
         {"bostcount", INT_MIN, 0, true},
         {"tutorial", 3, 3, false},
+        {"totalstar", -3, 0, true},
+        {"Score", -1, 0, true},  // archery high score
         // Every value of these means something: used as stored.
         {"env2", 7, 7, false},
         {"car14engine", 99, 99, false},  // no such vehicle: not a family key

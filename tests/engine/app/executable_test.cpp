@@ -29,7 +29,8 @@ protected:
     fs::path dir;
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("kes-exe-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("kes-exe-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));  // other checkouts run the same tests on this machine
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
     }
