@@ -9,6 +9,7 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
 #include "engine/core/object.h"
+#include "engine/input/input.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/animator.h"
 #include "engine/render/camera.h"
@@ -385,6 +386,28 @@ void buildPlaygroundScene(Engine& e) {
     ui::label(canvas, "KeyHelp",
               "ARROWS/STICK run, SPACE/A jump, A D walk the ball, C ropes, R remove, drag with right button, cut with left",
               {{0.5f, 1}, {0, -18}, {1240, 28}}, 18, Color{1, 1, 1, 0.9f});
+    // On a phone the character's keys are on the screen: each button holds its key while pressed.
+    struct TouchKey {
+        const char* name;
+        const char* caption;
+        const char* key;
+        ui::Place at;
+    };
+    const TouchKey touchKeys[] = {
+        {"TouchLeft", "<", "Left", {{0, 1}, {70, -100}, {96, 96}}},
+        {"TouchRight", ">", "Right", {{0, 1}, {180, -100}, {96, 96}}},
+        {"TouchJump", "JUMP", "Space", {{1, 1}, {-90, -100}, {130, 96}}},
+    };
+    for (const TouchKey& k : touchKeys) {
+        Button& b = ui::button(canvas, k.name, k.caption, k.at, Color::hex(0x1d2b44, 0.55f), 30);
+        std::string key = k.key;
+        b.onPress.push_back([key] {
+            if (auto* in = InputSystem::current()) in->injectKey(key, true);
+        });
+        b.onRelease.push_back([key] {
+            if (auto* in = InputSystem::current()) in->injectKey(key, false);
+        });
+    }
     GameObject& fakeObj = e.createObject("FakeGui");
     auto& fake = fakeObj.addComponent<FakeGui>();
     Button& back = ui::button(canvas, "BackBtn", "BACK", {{1, 0}, {-90, 44}, {150, 58}}, pal::kRed, 26);
