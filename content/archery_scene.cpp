@@ -82,7 +82,7 @@ Mesh3D targetMesh() {
             const Ring& inner = kRings[size_t(n - 2 - i)];
             ic = (inner.above + inner.below) * 0.5f, irad = (inner.above - inner.below) * 0.5f;
         }
-        for (float face : {-0.104f, 0.104f})
+        for (float face : {-kTargetPaintOffset, kTargetPaintOffset})
             m.append(meshes::band({oc, 0}, orad, {ic, 0}, irad, 48, paint[size_t(n - 1 - i)]), {face, 0, 0});
     }
     return m;

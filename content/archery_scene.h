@@ -8,6 +8,8 @@ namespace kestrava::content {
 
 /// Where the bow stands; the aim is measured from here.
 inline constexpr kes::Vec3 kBowPosition{-6, 0, 0};
+/// How far the painted rings stand out of the target's centre plane, both faces.
+inline constexpr float kTargetPaintOffset = 0.104f;
 /// The top of the catch floor under everything.
 inline constexpr float kFloorTop = -7;
 
