@@ -102,7 +102,7 @@ void buildReplayScreen(Build& b, ReplayPlayer& replay) {
 void buildGhost(Build& b) {
     GameObject& ghost = b.e.createObject("Ghost");
     auto& g = ghost.addComponent<Ghost>();
-    buildVehicleLooks(b.e, ghost, "GhostLook", 0.38f);
+    buildVehicleLooks(b.e, ghost, "GhostLook", 0.45f);
     for (GameObject* look : ghost.children()) g.looks.emplace_back(look);
     // Behind the live vehicle, whose parts draw from 18 up.
     for (kes::Renderer* r : ghost.getComponentsInChildren<kes::Renderer>(true)) r->sortingOrder -= 16;
@@ -163,7 +163,8 @@ void buildVehicleRecords(Build& b) {
 void buildGhostSwitch(Build& b) {
     GameObject* d = b.pause ? b.pause->findChild("PauseDialog") : nullptr;
     if (!d) return;
-    Button& btn = ui::button(*d, "GhostSwitchBtn", "GHOST: ON", {{1, 0}, {-18, 18}, {150, 50}, {1, 0}}, colors::kTeal, 20);
+    // In the corner, clear of the title.
+    Button& btn = ui::button(*d, "GhostSwitchBtn", "GHOST: ON", {{1, 0}, {-12, 12}, {118, 42}, {1, 0}}, colors::kTeal, 17);
     auto& sw = btn.gameObject().addComponent<GhostSwitch>();
     if (GameObject* t = btn.gameObject().findChild("Text")) sw.label = t->getComponent<Text>();
     clickCalls(b, btn, "BottonSound");
