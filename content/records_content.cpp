@@ -77,7 +77,8 @@ void buildReplayScreen(Build& b, ReplayPlayer& replay) {
     GameObject& root = screen(b, "ReplayPanel", order::kFail + 1, false);
     replay.ReplayPanel = &root;
     replay.RunOverPanel = b.fail;
-    outlined(root, "ReplayTitle", "REPLAY", {{0.5f, 0}, {0, 44}, {400, 60}}, 48, pal::kYellow);
+    outlined(root, "ReplayTitle", "REPLAY", {{0.5f, 0}, {0, 140}, {400, 60}}, 48, pal::kYellow);
+    replay.VerdictText = &outlined(root, "VerdictText", "", {{0.5f, 0}, {0, 186}, {900, 30}}, 22, kSoftBlue);
     Image& bar = ui::panel(root, "ReplayControls", {{0.5f, 1}, {0, -20}, {1160, 104}, {0.5f, 1}}, colors::kDialog, 30);
     bar.raycastTarget = true;
     GameObject& c = bar.gameObject();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
@@ -69,6 +71,20 @@ std::string runReplayVerb(const std::vector<std::string>& args) {
 
 int checkKeptRun(const std::string& which, const std::string& dataDir,
                  const std::function<void(kes::Engine&)>& registerContent) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(which, ec)) {
+        std::ifstream in(which, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        std::string why;
+        auto run = decodeRunLog(bytes, why);
+        if (!run) {
+            std::fprintf(stderr, "kestrava: %s is not a run log that can be checked: %s\n", which.c_str(), why.c_str());
+            return 2;
+        }
+        const ResimResult r = resimulate(*run, registerContent);
+        std::printf("run in %s: %s\n", which.c_str(), r.message.c_str());
+        return r.matches ? 0 : 1;
+    }
     int world = 0, vehicle = 0;
     char colon = 0, extra = 0;
     if (std::sscanf(which.c_str(), "%d%c%d%c", &world, &colon, &vehicle, &extra) != 3 || colon != ':' || world < 1 ||
@@ -133,7 +149,9 @@ nlohmann::json replayState() {
             {"paused", replay->paused},
             {"speed", replay->speed},
             {"time", kes::toJson(replay->time)},
-            {"length", kes::toJson(replay->length)}};
+            {"length", kes::toJson(replay->length)},
+            {"verdict", replay->verdict},
+            {"verdictText", replay->verdictText}};
 }
 
 }  // namespace kestrava

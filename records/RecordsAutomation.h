@@ -20,8 +20,9 @@ std::string checkReplayVerb(const std::vector<std::string>& args);
 /// Runs them on the scene's replay: what was wrong (nothing to replay), or empty.
 std::string runReplayVerb(const std::vector<std::string>& args);
 
-/// The --check-run tool: re-simulates the best run of WORLD:VEHICLE kept under `dataDir` and prints the verdict;
-/// 0 when it matches, 1 when it diverges, 2 when there is no such run or the words are wrong.
+/// The --check-run tool: re-simulates the best run of WORLD:VEHICLE kept under `dataDir`, or the run log in the file
+/// `which` names, and prints the verdict; 0 when it matches, 1 when it diverges, 2 when there is no such run or the
+/// words are wrong.
 int checkKeptRun(const std::string& which, const std::string& dataDir,
                  const std::function<void(kes::Engine&)>& registerContent);
 

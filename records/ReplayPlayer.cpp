@@ -4,7 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/app/child_process.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_system.h"
+#include "engine/store/settings_store.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "gameflow/GameManager.h"
@@ -31,6 +37,9 @@ void setShown(const kes::Ref<GameObject>& r, bool on) {
 }
 
 }  // namespace
+
+ReplayPlayer::ReplayPlayer() = default;
+ReplayPlayer::~ReplayPlayer() = default;
 
 void ReplayPlayer::awake() {
     if (ReplayPlayer* live = _instance.get(); live && live != this) return;
@@ -69,9 +78,54 @@ void ReplayPlayer::buildGround() {
     mesh->setVerticalGradient(kes::Color::hex(0x7a5a3a), kes::Color::hex(0x3b2a1c));
 }
 
+// The running game cannot re-simulate in its own process (class-wide fields are shared): the run goes to a file
+// beside the store and this program checks it with --check-run.
+void ReplayPlayer::startCheck() {
+    const RunLog* run = lastRun();
+    kes::Engine& e = kes::engine();
+    checked_ = true;
+    if (!run || !e.hasStore() || e.store().inMemory()) return;
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(e.store().path()).parent_path() / "replays";
+    const fs::path file = folder / "last-run.krl";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::vector<uint8_t> bytes = encodeRunLog(*run);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    std::string error;
+    check_ = std::make_unique<kes::ChildProcess>();
+    if (!out || !check_->start({"--check-run", file.string(), "--log-level", "none"}, error)) {
+        e.log().warning("cannot check the replay: " + (error.empty() ? "cannot write " + file.string() : error));
+        verdict = "unknown";
+        check_.reset();
+        return;
+    }
+    verdict = "checking";
+    // Headless sessions are scripts that must give the same result every time: the verdict is there at once.
+    if (auto* render = kes::RenderSystem::current(); !render || render->headless()) {
+        check_->wait();
+        pollCheck();
+    }
+}
+
+void ReplayPlayer::pollCheck() {
+    if (!check_ || !check_->poll()) return;
+    const int status = check_->status();
+    std::string line = check_->output();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (auto colon = line.find(": "); colon != std::string::npos) line = line.substr(colon + 2);
+    verdict = status == 0 ? "match" : status == 1 ? "diverged" : "unknown";
+    verdictText = line;
+    kes::engine().log().info("replay check: " + (line.empty() ? verdict : line));
+    check_.reset();
+}
+
 bool ReplayPlayer::Play() {
     const RunLog* run = lastRun();
     if (!run || run->samples.empty()) return false;
+    if (!checked_) startCheck();
     if (!playing) {
         if (GameManager* gm = GameManager::Instance())
             if (GameObject* car = gm->CurrrentCar.get()) {
@@ -143,6 +197,7 @@ void ReplayPlayer::Close() {
 }
 
 void ReplayPlayer::update() {
+    pollCheck();
     if (!playing) return;
     // The run-over panel keeps the world stopped: the replay runs on unscaled time.
     if (!paused) {
@@ -169,6 +224,11 @@ void ReplayPlayer::show() {
     }
     if (kes::Text* t = TimeText.get()) t->text = clockText(time) + " / " + clockText(length);
     if (kes::Text* t = SpeedText.get()) t->text = std::to_string(speed) + "x";
+    if (kes::Text* t = VerdictText.get())
+        t->text = verdict == "checking"   ? "CHECKING THE REPLAY..."
+                  : verdict == "match"    ? "CHECKED: THE SAME RUN PLAYED AGAIN"
+                  : verdict == "diverged" ? "THIS REPLAY DIVERGES: " + verdictText
+                                          : "";
     if (kes::Slider* bar = ScrubBar.get()) {
         settingBar_ = true;
         bar->setRange(0, std::max(length, 0.01f));
@@ -196,6 +256,7 @@ void ReplayPlayer::reflect(kes::ClassBuilder<ReplayPlayer>& c) {
     c.field("speed", &ReplayPlayer::speed);
     c.field("time", &ReplayPlayer::time);
     c.field("length", &ReplayPlayer::length);
+    c.field("verdict", &ReplayPlayer::verdict);
     c.op("Play", &ReplayPlayer::Play);
     c.op("Pause", &ReplayPlayer::Pause);
     c.op("Resume", &ReplayPlayer::Resume);

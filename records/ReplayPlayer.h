@@ -4,6 +4,7 @@
 // only and changes no progress.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/core/reflect.h"
 
 namespace kes {
+class ChildProcess;
 class Text;
 class Slider;
 class MeshRenderer;
@@ -33,7 +35,7 @@ public:
     kes::Ref<GameObject> ReplayCar;
     std::vector<kes::Ref<GameObject>> looks;
     kes::Ref<kes::MeshRenderer> ground;
-    kes::Ref<kes::Text> TimeText, SpeedText;
+    kes::Ref<kes::Text> TimeText, SpeedText, VerdictText;
     kes::Ref<kes::Slider> ScrubBar;
     kes::Ref<GameObject> PauseIcon, PlayIcon;
 
@@ -43,7 +45,14 @@ public:
     int speed = 1;
     float time = 0;
     float length = 0;
+    /// The re-simulation check of the replayed run, made in a process of its own when the replay first plays:
+    /// "unchecked" (no store on disk), "checking", "match", "diverged" or "unknown" (the check could not run).
+    std::string verdict = "unchecked";
+    /// The check's one line ("match: 1027 poses over 102.6 s", "diverged at 3.0 s ...").
+    std::string verdictText;
 
+    ReplayPlayer();
+    ~ReplayPlayer() override;
     void awake();
     void onDestroy();
     void update();
@@ -68,6 +77,10 @@ public:
 private:
     void show();
     void buildGround();
+    void startCheck();
+    void pollCheck();
+    std::unique_ptr<kes::ChildProcess> check_;
+    bool checked_ = false;
     bool settingBar_ = false;
     bool carWasActive_ = false;
     kes::Vec3 cameraWas_{};

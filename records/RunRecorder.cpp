@@ -86,20 +86,23 @@ void RunRecorder::begin() {
     startedThisFrame_ = true;
 }
 
-// Height of the track under a point; `fallback` where there is none.
-static float groundUnder(float x, float y, float fallback) {
+// Height of the track under a point, if there is track there.
+static std::optional<float> groundUnder(float x, float y) {
     GameManager* gm = GameManager::Instance();
     if (auto hit = kes::Physics2D::raycast({x, y}, {0, -1}, kes::Physics2D::kUnlimitedDistance,
                                            gm ? gm->whatIsGround : kes::kAllLayers))
         return hit.point.y;
-    return fallback;
+    return std::nullopt;
 }
 
 void RunRecorder::spawned(kes::Vec3 at) {
     if (!recording) return;
     run.startX = at.x;
     run.startY = at.y;
-    previous_ = current_ = RunSample{at.x, at.y, 0, 0, VehicleSimpleControl::FuelLevel, groundUnder(at.x, at.y, at.y)};
+    // The first tile is laid just after the vehicle: until the track is found the samples wait for its height.
+    const std::optional<float> ground = groundUnder(at.x, at.y);
+    groundKnown_ = ground.has_value();
+    previous_ = current_ = RunSample{at.x, at.y, 0, 0, VehicleSimpleControl::FuelLevel, ground.value_or(at.y)};
     if (run.samples.empty()) run.samples.push_back(current_);
 }
 
@@ -156,7 +159,13 @@ void RunRecorder::lateUpdate() {
     while (float(run.samples.size()) / kSampleRate <= runTime + 1e-5f) {
         sample(float(run.samples.size()) / kSampleRate);
         RunSample& s = run.samples.back();
-        s.ground = current_.ground = groundUnder(s.x, s.y, current_.ground);
+        if (const std::optional<float> ground = groundUnder(s.x, s.y)) {
+            if (!groundKnown_)
+                for (RunSample& earlier : run.samples) earlier.ground = *ground;
+            groundKnown_ = true;
+            current_.ground = *ground;
+        }
+        s.ground = current_.ground;
     }
 
     RunRecord& sum = run.summary;

@@ -70,6 +70,7 @@ private:
     bool failSeen_ = false;
     bool startedThisFrame_ = false;
     bool started_ = false;
+    bool groundKnown_ = false;
 };
 
 }  // namespace kestrava

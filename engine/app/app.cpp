@@ -65,7 +65,8 @@ std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, O
     cli.add_option("--record", o.record, "Write what the player does as a script that replays it");
     cli.add_option("--scene", o.scene, "Start in this scene (name or number), for testing and tools");
     cli.add_option("--check-run", o.checkRun,
-                   "Re-simulate the best run kept for WORLD:VEHICLE on a scratch store and compare its poses");
+                   "Re-simulate the best run kept for WORLD:VEHICLE (or the run log FILE) on a scratch store and "
+                   "compare its poses");
     cli.add_flag("--developer", o.developer, "Show the developers' debug controls (they can wipe the saved progress)");
     cli.add_option("--log-level", o.logLevel, "Debug log lines shown on stderr: info, warning, error or none")
         ->check(CLI::IsMember({"info", "warning", "warn", "error", "none", "off"}));

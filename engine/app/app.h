@@ -29,7 +29,7 @@ struct Options {
     std::string logLevel = "warning";
     bool developer = false;  ///< show debug controls (never on for players)
     std::string scene;  ///< start in this scene (name or number) instead of the first
-    std::string checkRun;  ///< WORLD:VEHICLE whose kept run is re-simulated and checked, instead of playing
+    std::string checkRun;  ///< WORLD:VEHICLE (or a run log file) whose run is re-simulated and checked, instead of playing
 };
 
 /// What the game tells the platform about itself.
