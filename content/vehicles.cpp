@@ -23,6 +23,8 @@ namespace {
 constexpr Color kLight = Color::hex(0xfff3b0);
 constexpr Color kDark = Color::hex(0x1e1e24);
 constexpr Color kOutline = Color::hex(0x15151c);
+// A wreck throws its parts a body length up, not out of sight.
+constexpr float kWreckThrust = 18;
 
 // Every point of a vehicle lies this close to its body's origin: the size the
 // physics layer and the painter are built for (the largest vehicle spans about 50).
@@ -539,7 +541,9 @@ GameObject& buildVehicle(Engine& e, const VehicleSpec& s) {
     auto& hull = bodyObj.addComponent<PolygonCollider2D>();
     hull.addPath(s.hull);
     hull.setFriction(0.5f);
-    bodyObj.addComponent<ExplosionForce2D>().setEnabled(false);
+    auto& hullFling = bodyObj.addComponent<ExplosionForce2D>();
+    hullFling.thrust = kWreckThrust;
+    hullFling.setEnabled(false);
     auto& normal = e.createObject("NormalLook", &bodyObj);
     buildParts(e, normal, s, false);
     auto& boost = e.createObject("BoostLook", &bodyObj);
@@ -556,7 +560,9 @@ GameObject& buildVehicle(Engine& e, const VehicleSpec& s) {
         circle.setFriction(s.grip);
         circle.setBounciness(s.bounce);
         w.addComponent<Rigidbody2D>();
-        w.addComponent<ExplosionForce2D>().setEnabled(false);
+        auto& fling = w.addComponent<ExplosionForce2D>();
+        fling.thrust = kWreckThrust;
+        fling.setEnabled(false);
         if (int(i) == s.front || int(i) == s.back) {
             auto& probe = w.addComponent<DetectCollision>();
             probe.FrontTyre = int(i) == s.front;

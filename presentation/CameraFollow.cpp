@@ -14,6 +14,17 @@ Vec3 followStep(Vec3 camera, Vec3 target, float dt) {
     return camera + (goal - camera) * (dt * kCameraCatchUp);
 }
 
+float followBlend(float dt) {
+    if (dt <= 0) return 0;
+    const float keptPerStep = 1 - kCameraTunedStep * kCameraCatchUp;
+    return 1 - std::pow(keptPerStep, dt / kCameraTunedStep);
+}
+
+Vec3 followFrame(Vec3 camera, Vec3 target, float dt) {
+    const Vec3 goal{target.x + kCameraLead.x, target.y + kCameraLead.y, kCameraDepth};
+    return camera + (goal - camera) * followBlend(dt);
+}
+
 Vec3 smoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float dt) {
     smoothTime = std::max(0.0001f, smoothTime);
     const float omega = 2 / smoothTime;
@@ -31,16 +42,16 @@ Vec3 smoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, flo
     return out;
 }
 
-void SmoothFollow2D::fixedUpdate() {
+void SmoothFollow2D::lateUpdate() {
     if (auto* car = engine().findWithTag("Car")) target = car;
     auto* t = target.get();
     if (!t) return;
-    transform().setPosition(followStep(transform().position(), t->transform().position(), gameTime().deltaTime));
+    transform().setPosition(followFrame(transform().position(), t->transform().position(), gameTime().deltaTime));
 }
 
 void SmoothFollow2D::reflect(ClassBuilder<SmoothFollow2D>& c) { c.field("target", &SmoothFollow2D::target); }
 
-void CameraControl::fixedUpdate() {
+void CameraControl::lateUpdate() {
     auto* t = target.get();
     auto* cam = getComponent<Camera>();
     if (!t || !cam) return;

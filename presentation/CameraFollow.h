@@ -12,8 +12,18 @@ inline constexpr float kCameraDepth = -3;
 /// The lead's catch-up rate: the blend factor is the step time times this.
 inline constexpr float kCameraCatchUp = 25;
 
+/// The step length the catch-up rate was tuned at (50 steps per second).
+inline constexpr float kCameraTunedStep = 0.02f;
+
 /// One follow step: from `camera` towards the lead point of `target`.
 kes::Vec3 followStep(kes::Vec3 camera, kes::Vec3 target, float dt);
+
+/// The blend factor for a frame of `dt` seconds that leaves the same share of
+/// the way behind as the steps at 50 per second would over the same time.
+float followBlend(float dt);
+/// One rendered frame of following: the lead of the step rule, glided every
+/// frame so the view moves with the drawn (interpolated) pose.
+kes::Vec3 followFrame(kes::Vec3 camera, kes::Vec3 target, float dt);
 
 /// A critically damped spring step towards `target` (the usual smooth damp).
 kes::Vec3 smoothDamp(kes::Vec3 current, kes::Vec3 target, kes::Vec3& velocity, float smoothTime, float dt);
@@ -24,7 +34,8 @@ public:
 
     kes::Ref<kes::GameObject> target;
 
-    void fixedUpdate();
+    /// Every rendered frame: follows the pose that is drawn.
+    void lateUpdate();
 
     static void reflect(kes::ClassBuilder<SmoothFollow2D>& c);
 };
@@ -38,7 +49,8 @@ public:
     kes::Vec3 velocity{};
     kes::Ref<kes::GameObject> target;
 
-    void fixedUpdate();
+    /// Every rendered frame, with the frame time: the spring is frame-rate independent.
+    void lateUpdate();
 
     static void reflect(kes::ClassBuilder<CameraControl>& c);
 };

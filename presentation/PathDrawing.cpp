@@ -1,5 +1,7 @@
 #include "presentation/PathDrawing.h"
 
+#include <algorithm>
+
 #include "engine/input/input.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
@@ -69,7 +71,13 @@ void setDrawnPathPoints(GameObject& path, const std::vector<Vec2>& points) {
     for (auto* line : path.getComponentsInChildren<LineRenderer>(true)) fillLine(*line, points, -0.5f);
     if (auto* body = path.getComponent<EdgeCollider2D>()) {
         if (points.size() >= 2) {
-            body->setPoints(points);
+            // Solid from above only, whichever way it was drawn: a wheel that
+            // meets its underside or end passes in and rolls up onto its top,
+            // so a stroke across the road is a ramp, not a wall.
+            std::vector<Vec2> solid = points;
+            if (solid.front().x > solid.back().x) std::reverse(solid.begin(), solid.end());
+            body->setPoints(std::move(solid));
+            body->setOneSided(true);
             body->setEnabled(true);
         } else {
             body->setEnabled(false);

@@ -4,6 +4,7 @@
 
 #include "engine/input/input.h"
 #include "gameflow/GameManager.h"
+#include "presentation/CameraFollow.h"
 #include "vehicle/DetectCollision.h"
 #include "vehicle/ExplosionForce2D.h"
 
@@ -191,17 +192,16 @@ bool VehicleSimpleControl::IsGrounded() {
 void VehicleSimpleControl::UpdateEngineSound() {
     auto* rb = body();
     speed = enginePitch(rb ? rb->velocity().length() : 0);
-    if (auto* src = getComponent<AudioSource>()) src->setPitch(speed);
+    if (auto* src = getComponent<AudioSource>()) {
+        src->setPitch(speed);
+        // The loudness follows the pedal, eased so a press swells rather than jumps.
+        const float k = std::min(1.0f, gameTime().deltaTime * kEngineVolumeRate);
+        engineVolume_ += (engineLoudness(inputaxis, speed) - engineVolume_) * k;
+        src->setVolume(engineVolume_);
+    }
 }
 
 void VehicleSimpleControl::fixedUpdate() {
-    if (auto* cam = CameraMain.get()) {
-        Transform& ct = cam->transform();
-        const Vec3 here = ct.position(), me = transform().position();
-        const Vec3 goal{me.x + 40, me.y + 10, -3};
-        const float k = gameTime().deltaTime * 25;
-        ct.setPosition(here + (goal - here) * k);
-    }
     AcelerateVehicle();
 }
 
@@ -215,6 +215,10 @@ void VehicleSimpleControl::AcelerateVehicle() {
 }
 
 void VehicleSimpleControl::lateUpdate() {
+    // The camera glides after the pose that is drawn, every frame.
+    if (auto* cam = CameraMain.get())
+        cam->transform().setPosition(followFrame(cam->transform().position(), transform().position(),
+                                                 gameTime().deltaTime));
     if (auto* rb = body()) {
         if (torqueDir == 1) {
             rb->addTorque(torqueforce1 * 1);
@@ -276,11 +280,39 @@ void VehicleSimpleControl::DestroyBike() {
     for (size_t i = 0; i < joints.size() && i < 2; ++i) joints[i]->setEnabled(false);
     auto fling = [](GameObject* o) {
         if (!o) return;
+        // Loose parts settle where they land instead of rolling on for ever.
+        if (auto* rb = o->getComponent<Rigidbody2D>()) {
+            rb->setDrag(kLoosePartDrag);
+            rb->setAngularDrag(kLoosePartAngularDrag);
+        }
         if (auto* e = o->getComponent<ExplosionForce2D>()) e->setEnabled(true);
     };
     for (size_t i = 0; i < wheels.size() && i < 2; ++i) fling(wheels[i].get());
     fling(gameObject().child(0));
+    // The hull went with child 0 and lands where it falls; when what is left
+    // of the body has no shape of its own to land on, it is held still, so it
+    // does not fall through the ground and reads as stopped.
+    if (auto* rb = body(); rb && !keepsAShapeAfterTheWreck()) {
+        rb->setBodyType(BodyType2D::Kinematic);
+        rb->setVelocity({0, 0});
+        rb->setAngularVelocity(0);
+    }
+    if (auto* src = getComponent<AudioSource>()) src->stop();
     setEnabled(false);
+}
+
+bool VehicleSimpleControl::keepsAShapeAfterTheWreck() const {
+    GameObject* hull = gameObject().child(0);
+    for (auto* c : gameObject().getComponentsInChildren<Collider2D>()) {
+        GameObject* o = &c->gameObject();
+        bool ownBody = false, flung = false;
+        for (GameObject* up = o; up && up != &gameObject(); up = up->parent()) {
+            ownBody = ownBody || up->getComponent<Rigidbody2D>();
+            flung = flung || up == hull;
+        }
+        if (!ownBody && !flung) return true;
+    }
+    return false;
 }
 
 void VehicleSimpleControl::onCollisionEnter2D(const Collision2D& c) {

@@ -89,9 +89,14 @@ public:
     static void reflect(kes::ClassBuilder<VehicleSimpleControl>& c);
 
 private:
+    static constexpr float kEngineVolumeRate = 8;  ///< per second
+    static constexpr float kLoosePartDrag = 0.2f, kLoosePartAngularDrag = 3;
+    float engineVolume_ = 0.3f;  ///< the late tick's pedal torque, applied in each physics step
     kes::Rigidbody2D* body() const { return getComponent<kes::Rigidbody2D>(); }
     kes::Rigidbody2D* wheelBody(size_t i) const;
     void applyBoostChange();
+    /// Whether a collider still rides on the body once the wreck has flung child 0 and the wheels.
+    bool keepsAShapeAfterTheWreck() const;
     DriveTuning tuning() const;
 };
 

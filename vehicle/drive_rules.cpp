@@ -105,4 +105,10 @@ MassRegime massRegime(bool frontClear, bool backClear, float g, const DriveTunin
 
 float enginePitch(float speed) { return std::clamp(std::fabs(speed) * 0.03f + 0.5f, 0.5f, 2.8f); }
 
+float engineLoudness(int axis, float pitch) {
+    if (axis > 0) return 0.9f;
+    if (axis < 0) return 0.6f;
+    return 0.25f + 0.15f * std::clamp((pitch - 0.5f) / 2.3f, 0.0f, 1.0f);
+}
+
 }  // namespace kestrava

@@ -76,4 +76,9 @@ MassRegime massRegime(bool frontClear, bool backClear, float g, const DriveTunin
 /// Engine pitch for a body speed: 0.5 at rest up to 2.8.
 float enginePitch(float speed);
 
+/// Engine loudness, 0..1, for the drive direction `axis` at engine pitch
+/// `pitch`: full on the throttle, a working note on the brake, a hum rising
+/// a little with speed when coasting or idle.
+float engineLoudness(int axis, float pitch);
+
 }  // namespace kestrava

@@ -130,10 +130,25 @@ void AudioSystem::setListener(AudioListener* l) { listener_.reset(l); }
 void AudioSystem::pauseAll(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
+    // The device pauses once the fade-out is over (endFrame); a resume during
+    // the fade just turns it back up.
+    if (!paused && devicePaused_) pauseDevice(false);
+}
+
+void AudioSystem::pauseDevice(bool paused) {
+    devicePaused_ = paused;
     for (auto* s : sources_) s->pauseDevice(paused);
     if (device_)
         for (auto& p : points_)
             if (p.al) paused ? alSourcePause(p.al) : alSourcePlay(p.al);
+}
+
+void AudioSystem::fade(float dt) {
+    const float target = paused_ ? 0.0f : 1.0f;
+    const float step = std::isfinite(dt) && dt > 0 ? dt / kFadeSeconds : 0.0f;
+    master_ = master_ < target ? std::min(target, master_ + step) : std::max(target, master_ - step);
+    if (device_) alListenerf(AL_GAIN, master_);
+    if (paused_ && master_ <= 0 && !devicePaused_) pauseDevice(true);
 }
 
 void AudioSystem::playClipAtPoint(const AudioClip& clip, Vec3 position, float volume) {
@@ -166,6 +181,7 @@ void AudioSystem::endFrame() {
     if (engine_.time().frameCount == lastFrame_) return;
     lastFrame_ = engine_.time().frameCount;
     if (!paused_) clock_ += engine_.time().unscaledDeltaTime;
+    fade(engine_.time().unscaledDeltaTime);
 
     for (size_t i = 0; i < sources_.size();) {
         AudioSource* s = sources_[i];

@@ -40,8 +40,16 @@ public:
 
     /// Pause all audio: every clock stops and resumes where it was. Sources
     /// keep reporting playing while held; new plays start when it lifts.
+    /// The output fades out over kFadeSeconds before the device pauses and
+    /// fades back in on resume, so neither clicks.
     void pauseAll(bool paused);
     bool allPaused() const { return paused_; }
+    /// Length of the fade around a pause.
+    static constexpr float kFadeSeconds = 0.05f;
+    /// The gain over everything, 0..1: below 1 while fading around a pause.
+    float masterGain() const { return master_; }
+    /// True once the fade-out has ended and the device itself is paused.
+    bool devicePaused() const { return devicePaused_; }
 
     /// A one-shot at a world position, heard relative to the live AudioListener.
     void playClipAtPoint(const AudioClip& clip, Vec3 position, float volume = 1);
@@ -64,6 +72,8 @@ public:
 
 private:
     AudioSystem(Engine& engine, std::unique_ptr<Device> device, std::string name);
+    void pauseDevice(bool paused);
+    void fade(float dt);
     struct PointVoice {
         double length = 0, startedAt = 0;
         unsigned al = 0;
@@ -74,6 +84,8 @@ private:
     std::string deviceName_;
     double clock_ = 0;
     bool paused_ = false;
+    bool devicePaused_ = false;
+    float master_ = 1;
     uint64_t lastFrame_ = ~uint64_t(0);
     std::vector<AudioSource*> sources_;
     std::vector<PointVoice> points_;

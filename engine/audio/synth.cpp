@@ -225,7 +225,7 @@ ClipPtr Synth::engineLoop() {
     }
     normalize(out, 1.0f);
     softClip(out, 1.8f);
-    normalize(out, 0.55f);
+    normalize(out, 0.45f);
     return make("engine", std::move(out), true);
 }
 
@@ -246,7 +246,7 @@ ClipPtr Synth::coin() {
     lp.set(Biquad::Low, 6000, 0.7);
     for (auto& s : out) s = lp(s);
     edges(out);
-    normalize(out, 0.7f);
+    normalize(out, 0.95f);  // a pickup stands out over the engine
     return make("coin", std::move(out));
 }
 
@@ -269,7 +269,7 @@ ClipPtr Synth::gem() {
     bell(noteHz(91), 0.09, 0.8f);  // G7
     bell(noteHz(96), 0.18, 0.6f);  // C8
     edges(out, 0.001, 0.05);
-    normalize(out, 0.65f);
+    normalize(out, 0.95f);  // a pickup stands out over the engine
     return make("gem", std::move(out));
 }
 
@@ -297,7 +297,7 @@ ClipPtr Synth::fuel() {
         out[i] += 0.35f * hit(t, 0.002, 0.15) * float(std::sin(kTau * noteHz(79) * t) + 0.4 * std::sin(kTau * noteHz(91) * t));
     }
     edges(out);
-    normalize(out, 0.7f);
+    normalize(out, 0.95f);  // a pickup stands out over the engine
     return make("fuel", std::move(out));
 }
 
@@ -314,7 +314,7 @@ ClipPtr Synth::magnet() {
         out[i] = env * trem * lp(0.6f * o1.saw(f) + 0.4f * o2.saw(f * 1.01));
     }
     edges(out);
-    normalize(out, 0.6f);
+    normalize(out, 0.9f);   // a pickup stands out over the engine
     return make("magnet", std::move(out));
 }
 

@@ -7,6 +7,8 @@
 #include "engine/render/camera.h"
 #include "engine/store/settings_store.h"
 #include "gameflow/GameManager.h"
+#include "gameflow/catalogue.h"
+#include "presentation/PathDrawing.h"
 #include "vehicle/DetectCollision.h"
 #include "vehicle/ExplosionForce2D.h"
 #include "vehicle/VehicleSimpleControl.h"
@@ -59,6 +61,16 @@ protected:
 
     void run(float seconds) {
         for (int i = 0; i < int(seconds / kFrame + 0.5f); ++i) engine.frame(kFrame);
+    }
+
+    /// Vehicle 0 on a flat floor, settled for a second, then `seconds` on the throttle.
+    VehicleSimpleControl& driveOnFlat(float seconds) {
+        flatGround();
+        auto& v = spawn(0, {0, 8, 0});
+        run(1);
+        v.RacePress = true;
+        run(seconds);
+        return v;
     }
 
     Engine engine;
@@ -242,7 +254,7 @@ TEST_F(VehicleTest, DestroyBikeTwiceDoesNothingTheSecondTime) {
     // The parts fly up once switched on.
     engine.frame(kFrame);
     engine.frame(kFrame);
-    EXPECT_GT(v.wheels[0]->getComponent<Rigidbody2D>()->velocity().y, 20);
+    EXPECT_GT(v.wheels[0]->getComponent<Rigidbody2D>()->velocity().y, 12);
 }
 
 TEST_F(VehicleTest, DrivingIntoTheDeadlyLayerWrecksTheVehicle) {
@@ -340,7 +352,7 @@ TEST_F(VehicleTest, TheBoostAddsAndTakesBackItsSpeed) {
     EXPECT_TRUE(v.gameObject().child(0)->child(0)->activeSelf());
 }
 
-TEST_F(VehicleTest, ThePhysicsTickPullsTheMainCameraAhead) {
+TEST_F(VehicleTest, TheMainCameraIsPulledAheadOfTheVehicle) {
     auto& v = spawn(0, {100, 20, 0});
     engine.frame(kFrame);
     v.gameObject().getComponent<Rigidbody2D>()->setBodyType(BodyType2D::Static);
@@ -351,6 +363,220 @@ TEST_F(VehicleTest, ThePhysicsTickPullsTheMainCameraAhead) {
     EXPECT_NEAR(cam->transform().position().y, 30, 0.5);
     EXPECT_FLOAT_EQ(cam->transform().position().z, -3);
 }
+
+// The view follows the drawn pose: at 60 frames per second against 50 steps
+// the camera's offset to the vehicle on screen changes a little every frame,
+// never standing still for a frame and then jumping.
+TEST_F(VehicleTest, TheCameraGlidesEveryFrameWhileTheVehicleMoves) {
+    auto& v = driveOnFlat(3);
+    auto* cam = Camera::main();
+    float lastX = cam->transform().position().x;
+    float lastOffset = lastX - v.transform().position().x;
+    float biggestJerk = 0, lastDelta = -1;
+    for (int i = 0; i < 120; ++i) {
+        engine.frame(kFrame);
+        const float x = cam->transform().position().x;
+        const float offset = x - v.transform().position().x;
+        EXPECT_GT(x - lastX, 0.05f) << "the camera stood still in frame " << i;
+        if (lastDelta >= 0) biggestJerk = std::max(biggestJerk, std::fabs((x - lastX) - lastDelta));
+        EXPECT_LT(std::fabs(offset - lastOffset), 0.5f) << "the view jumped in frame " << i;
+        lastDelta = x - lastX;
+        lastX = x;
+        lastOffset = offset;
+    }
+    EXPECT_LT(biggestJerk, 0.3f);
+}
+
+struct SpinCase {
+    float degPerSecond;  // anticlockwise positive
+    int turns;
+};
+
+class SpinningVehicle : public VehicleTest, public ::testing::WithParamInterface<SpinCase> {};
+
+// Flips are counted once per turn at most, by the body's drawn angle each
+// frame; a spin fast enough to step over the 10-degree window in one frame
+// loses flips but never gains any.
+TEST_P(SpinningVehicle, CountsAtMostOneFlipPerTurnOfTheRightKind) {
+    const SpinCase c = GetParam();
+    GameManager::GravityScale = 0;
+    Physics2D::setGravity({0, 0});
+    auto& v = spawn(0, {0, 500, 0});
+    engine.frame(kFrame);
+    auto* body = v.gameObject().getComponent<Rigidbody2D>();
+    FlipWatch seen;  // the rule applied to the angles the frames showed
+    int back = 0, front = 0, seenBack = 0, seenFront = 0;
+    const int frames = int(std::fabs(c.turns * 360 / c.degPerSecond) / kFrame);
+    for (int i = 0; i < frames; ++i) {
+        body->setAngularVelocity(c.degPerSecond);
+        engine.frame(kFrame);
+        back += VehicleSimpleControl::BackFlipBool;
+        front += VehicleSimpleControl::FrontFlipBool;
+        seen.tick(v.transform().rotationZ());
+        seenBack += seen.BackFlipBool;
+        seenFront += seen.FrontFlipBool;
+    }
+    EXPECT_EQ(back, seenBack);
+    EXPECT_EQ(front, seenFront);
+    const int flips = c.degPerSecond > 0 ? back : front;
+    EXPECT_EQ(c.degPerSecond > 0 ? front : back, 0);
+    EXPECT_LE(flips, c.turns);
+    if (std::fabs(c.degPerSecond) * kFrame < 10) {
+        EXPECT_EQ(flips, c.turns) << "a slow spin misses no window";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SpinningVehicle,
+                         ::testing::Values(SpinCase{200, 2}, SpinCase{-200, 2}, SpinCase{600, 3}, SpinCase{-600, 3},
+                                           SpinCase{1000, 3}, SpinCase{-1000, 2}),
+                         [](const auto& info) {
+                             const float r = info.param.degPerSecond;
+                             return std::string(r > 0 ? "back_" : "front_") + std::to_string(int(std::fabs(r))) +
+                                    "_" + std::to_string(info.param.turns) + "_turns";
+                         });
+
+// The wreck leaves a still, silent body: the parts lie where they fell and
+// the speed read from the vehicle's body is 0.
+TEST_F(VehicleTest, AWreckLiesStillAndFallsSilent) {
+    auto& v = driveOnFlat(2);
+    v.DestroyBike();
+    auto* body = v.gameObject().getComponent<Rigidbody2D>();
+    auto* hull = v.gameObject().child(0);
+    run(6);
+    EXPECT_FLOAT_EQ(body->velocity().length(), 0);
+    EXPECT_FALSE(v.gameObject().getComponent<AudioSource>()->isPlaying());
+    EXPECT_GT(hull->transform().position().y, -2) << "the hull sank through the ground";
+    EXPECT_LT(hull->getComponent<Rigidbody2D>()->velocity().length(), 1) << "the hull keeps moving";
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_GT(v.wheels[i]->transform().position().y, 0);
+        EXPECT_LT(v.wheels[i]->getComponent<Rigidbody2D>()->velocity().length(), 2) << "wheel " << i << " rolls on";
+    }
+}
+
+TEST(EngineLoudness, FollowsThePedalAndRisesALittleWithSpeedWhenCoasting) {
+    EXPECT_GT(engineLoudness(1, 0.5f), engineLoudness(-1, 0.5f));
+    EXPECT_GT(engineLoudness(-1, 0.5f), engineLoudness(0, 2.8f));
+    EXPECT_GT(engineLoudness(0, 2.8f), engineLoudness(0, 0.5f));
+    EXPECT_LE(engineLoudness(1, 2.8f), 1);
+    EXPECT_GT(engineLoudness(0, 0.5f), 0) << "an idling engine is still heard";
+}
+
+TEST_F(VehicleTest, TheEngineNoteSwellsOnTheThrottle) {
+    flatGround();
+    auto& v = spawn(0, {0, 8, 0});
+    run(1);
+    auto* src = v.gameObject().getComponent<AudioSource>();
+    const float idle = src->volume();
+    v.RacePress = true;
+    engine.frame(kFrame);
+    const float firstFrame = src->volume();
+    run(1);
+    EXPECT_LT(firstFrame - idle, 0.2f) << "eased in, not a jump";
+    EXPECT_NEAR(src->volume(), engineLoudness(1, v.speed), 0.02f);
+    EXPECT_GT(src->volume(), idle + 0.4f);
+}
+
+struct PathCase {
+    const char* name;
+    std::vector<Vec2> stroke;  // as the finger drew it
+};
+
+class DrawnPathOnTheRoad : public VehicleTest, public ::testing::WithParamInterface<PathCase> {};
+
+// A drawn path is something to drive onto: whether the wheel meets its
+// underside, its raised end or its end lying on the road, the vehicle with
+// the throttle held goes on over it.
+TEST_P(DrawnPathOnTheRoad, IsDrivenOntoNotInto) {
+    flatGround();
+    makeDrawnPath(engine, GetParam().stroke, 1.8f, Color::hex(0xffd23f), Color::hex(0x3a2a10), 0.9f);
+    auto& v = spawn(0, {0, 8, 0});
+    run(1);
+    v.RacePress = true;
+    run(6);
+    EXPECT_FALSE(v.a);
+    // Past the path's far end and still going.
+    EXPECT_GT(v.transform().position().x, 110) << "stopped by the path";
+    EXPECT_GT(v.gameObject().getComponent<Rigidbody2D>()->velocity().x, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strokes, DrawnPathOnTheRoad,
+    ::testing::Values(PathCase{"down_across_the_road", {{40, 16}, {55, 6}, {70, -4}}},
+                      PathCase{"up_from_the_road_drawn_leftwards", {{90, 7}, {65, 3}, {40, -2}}},
+                      PathCase{"lying_on_the_road", {{40, 1.5f}, {65, 1.5f}, {90, 1.5f}}},
+                      PathCase{"a_wall_across_the_road", {{60, 25}, {60, 10}, {61, -3}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct AirFlipCase {
+    int world;
+    bool back;  // back flip on the throttle, else front flip on the brake
+};
+
+class AirFlip : public VehicleTest, public ::testing::WithParamInterface<AirFlipCase> {};
+
+// Flips are a skill: from an ordinary ramp jump, vehicle 0 at base levels
+// turns a full back flip on the throttle (or front flip on the brake),
+// lets go in time and lands on its wheels.
+// Open: the pedal torque that the Moon's ground holds at level 10 leaves far
+// too little air control for a flip from this jump on any of these worlds
+// (measured with today's values, the press turns the body 100 to 220 degrees
+// before it lands). Switched on once the pedal torque is settled.
+constexpr bool kAirFlipsSettled = false;
+
+TEST_P(AirFlip, FromARampJumpAndLandsOnTheWheels) {
+    if (!kAirFlipsSettled) GTEST_SKIP() << "open: the pedal torque is too weak in the air for a flip";
+    const AirFlipCase c = GetParam();
+    const EnvironmentEntry* w = environment(c.world);
+    ASSERT_NE(w, nullptr);
+    GameManager::EnvirenmentNo = c.world;
+    GameManager::GravityScale = w->gravity;
+    Physics2D::setGravity({0, -w->gravity});
+    // A run-up, a kicker 16 high at a slope of one in two, and a landing 30 below its lip.
+    auto& ground = engine.createObject("Ramp");
+    ground.layer = layers::kTrack;
+    auto& edge = ground.addComponent<EdgeCollider2D>();
+    edge.setPoints({{-400, 0}, {200, 0}, {216, 2}, {232, 8}, {248, 16}, {252, 16}, {262, -30}, {3000, -30}});
+    edge.setOneSided(true);
+    auto& v = spawn(0, {-300, 8, 0});
+    run(1);
+    v.RacePress = true;
+    float turned = 0, last = v.transform().rotationZ();
+    bool flying = false, landed = false;
+    int flips = 0;
+    for (int i = 0; i < 60 * 20 && !landed; ++i) {
+        const bool clear = DetectCollision::FrontTyreOnGround && DetectCollision::BackTyreOnGround;
+        if (!flying && clear && v.transform().position().x > 240) flying = true;
+        if (flying) {
+            // The press: held until most of a turn is done, then let go to land level.
+            const bool pressing = std::fabs(turned) < 300;
+            v.RacePress = c.back && pressing;
+            v.BrakePress = !c.back && pressing;
+        }
+        engine.frame(kFrame);
+        float z = v.transform().rotationZ(), d = z - last;
+        if (d > 180) d -= 360;
+        if (d < -180) d += 360;
+        last = z;
+        if (flying) turned += d;
+        flips += c.back ? VehicleSimpleControl::BackFlipBool : VehicleSimpleControl::FrontFlipBool;
+        landed = flying && !clear && v.grounded && std::fabs(turned) > 90;
+        if (v.a) break;
+    }
+    ASSERT_TRUE(flying) << "the ramp gave no jump";
+    EXPECT_GT(c.back ? turned : -turned, 330) << "turned " << turned << " in the air";
+    EXPECT_EQ(flips, 1);
+    run(2);
+    const float z = v.transform().rotationZ();
+    EXPECT_FALSE(v.a) << "wrecked on landing";
+    EXPECT_TRUE(z < 40 || z > 320) << "landed at " << z;
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, AirFlip,
+                         ::testing::Values(AirFlipCase{1, true}, AirFlipCase{1, false}, AirFlipCase{7, true},
+                                           AirFlipCase{7, false}, AirFlipCase{4, true}, AirFlipCase{4, false}),
+                         [](const auto& info) {
+                             return environment(info.param.world)->name + (info.param.back ? "_back" : "_front");
+                         });
 
 class EveryVehicle : public VehicleTest, public ::testing::WithParamInterface<int> {};
 

@@ -122,6 +122,34 @@ TEST_F(NullAudioTest, PauseAllStopsEveryClockUntilItLifts) {
     EXPECT_EQ(framesPlaying(other), 16);
 }
 
+// No clicks: the output fades out before the device pauses and fades in
+// again on resume, over a few frames rather than in one step.
+TEST_F(NullAudioTest, PauseAndResumeRampTheGainInsteadOfCutting) {
+    src.setClip(tone(0.5f));
+    src.setLoop(true);
+    src.play();
+    frames(4);
+    EXPECT_FLOAT_EQ(audio->masterGain(), 1);
+    audio->pauseAll(true);
+    std::vector<float> down;
+    for (int i = 0; i < 6; ++i) {
+        frames(1);
+        down.push_back(audio->masterGain());
+    }
+    EXPECT_GT(down[0], 0.3f) << "faded in steps, not cut";
+    EXPECT_LT(down[0], 1);
+    EXPECT_FLOAT_EQ(down.back(), 0);
+    EXPECT_TRUE(audio->devicePaused());
+    audio->pauseAll(false);
+    EXPECT_FALSE(audio->devicePaused());
+    frames(1);
+    const float first = audio->masterGain();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 0.7f) << "resumes from silence";
+    frames(6);
+    EXPECT_FLOAT_EQ(audio->masterGain(), 1);
+}
+
 TEST_F(NullAudioTest, PausingOneSourceHoldsItAndResumesWhereItWas) {
     src.setClip(tone(0.5f));
     src.play();
