@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
 
 #include "engine/store/settings_store.h"
 #include "engine/ui/ui.h"
 #include "gameflow/GameManager.h"
+#include "gameflow/catalogue.h"
 #include "records/RecordBook.h"
 #include "records/RunRecorder.h"
 
@@ -72,12 +74,15 @@ void WorldBestLabel::reflect(kes::ClassBuilder<WorldBestLabel>& c) { c.field("wo
 void VehicleRecordsLabel::update() {
     if (!kes::engine().hasStore()) return;
     const int w = GameManager::EnvirenmentNo, v = GameManager::Car_number;
+    const EnvironmentEntry* world = environment(w);
+    std::string where = world ? world->name : "THIS WORLD";
+    for (char& ch : where) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     if (!records::hasRecord(kes::engine().store(), w, v)) {
-        setText(label, "NO RECORDS HERE YET");
+        setText(label, "NO RUNS ON " + where + " YET");
         return;
     }
     const RunRecord r = records::readRecord(kes::engine().store(), w, v);
-    setText(label, "BEST " + distanceText(r.distance) + "   AIR " + airTimeText(r.airTime) + "   COMBO " +
+    setText(label, where + ":  BEST " + distanceText(r.distance) + "   AIR " + airTimeText(r.airTime) + "   COMBO " +
                        std::to_string(r.combo) + "   SCORE " + std::to_string(r.score));
 }
 
