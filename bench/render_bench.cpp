@@ -153,6 +153,43 @@ BENCHMARK(BM_SoftwareFrame1280x720)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The same busy scene in a 2400x1080 window, drawn and presented: in software
+// (presented without GL) and on the GPU. Needs a display (run under xvfb-run
+// for Mesa's GL); skipped without one.
+void BM_WindowFrame2400x1080(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display");
+        return;
+    }
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    {
+        Engine e;
+        RenderConfig cfg;
+        cfg.width = 2400, cfg.height = 1080;
+        cfg.vsync = false, cfg.pace = false;
+        cfg.gpu = state.range(0) == 1;
+        std::string err;
+        auto rs = RenderSystem::create(e, cfg, err);
+        if (!rs) {
+            state.SkipWithError(err.c_str());
+        } else if (cfg.gpu && !rs->gpu()) {
+            state.SkipWithError("no accelerated renderer");
+        } else {
+            buildBusyScene(e);
+            for (int i = 0; i < 60; ++i) e.frame(1.0f / 60);
+            for (auto _ : state) e.frame(1.0f / 60);  // the window draws and presents at the frame's end
+            state.counters["gpu"] = rs->gpu() ? 1 : 0;
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+BENCHMARK(BM_WindowFrame2400x1080)->ArgName("gpu")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
 }  // namespace
 
 namespace {

@@ -57,6 +57,8 @@ std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, O
     auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random generator (default: from the clock)");
     std::string frameTime;
     cli.add_option("--frame-time", frameTime, "Length of one headless frame in seconds (0.0001 to 1)");
+    cli.add_option("--renderer", o.renderer, "Window drawing: gpu (when the system has an accelerated renderer) or software")
+        ->check(CLI::IsMember({"gpu", "software"}));
     std::string threads;
     cli.add_option("--threads", threads, "Threads that draw a frame, 1 to 8 (default: the machine's cores, up to 8)");
     std::string size;
@@ -225,6 +227,7 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     rc.height = opt.height;
     rc.headless = opt.headless;
     rc.fullscreen = opt.fullscreen;
+    rc.gpu = opt.renderer == "gpu";
     rc.title = setup.title;
     std::string renderError;
     auto render = RenderSystem::create(engine, rc, renderError);

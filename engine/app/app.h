@@ -24,6 +24,7 @@ struct Options {
     float frameTime = 1.0f / 60.0f;
     int width = 1280, height = 720;
     int threads = 0;  ///< drawing threads; 0 for the machine's default
+    std::string renderer = "gpu";  ///< window drawing: "gpu" or "software"
     bool fullscreen = false;
     std::string record;
     std::string logLevel = "warning";

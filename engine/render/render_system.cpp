@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "engine/render/camera.h"
+#include "engine/render/mesh3d.h"
 #include "engine/render/renderer.h"
 #include "engine/render/text_cache.h"
 
@@ -34,6 +36,8 @@ std::unique_ptr<RenderSystem> RenderSystem::create(Engine& engine, const RenderC
             return nullptr;
         }
         Uint32 rflags = cfg.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+        // Drawing in software presents in software too, so no GL library is loaded.
+        if (!cfg.gpu) rflags = SDL_RENDERER_SOFTWARE;
         rs->windowRenderer_ = SDL_CreateRenderer(rs->window_, -1, rflags);
         if (!rs->windowRenderer_) rs->windowRenderer_ = SDL_CreateRenderer(rs->window_, -1, SDL_RENDERER_SOFTWARE);
         if (!rs->windowRenderer_) {
@@ -43,7 +47,18 @@ std::unique_ptr<RenderSystem> RenderSystem::create(Engine& engine, const RenderC
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(rs->windowRenderer_, &info);
         rs->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        rs->pace_ = cfg.pace;
+        rs->gpu_ = cfg.gpu && (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+        if (rs->gpu_) rs->gpuText_ = std::make_unique<TextCache>(rs->windowRenderer_);
+        const std::string name = info.name ? info.name : "?";
+        if (rs->gpu_)
+            engine.log().info("drawing on the GPU through SDL's " + name + " renderer");
+        else
+            engine.log().info(std::string(cfg.gpu ? "no accelerated renderer: " : "") +
+                              "drawing in software, presented by SDL's " + name + " renderer");
         SDL_GetRendererOutputSize(rs->windowRenderer_, &w, &h);
+    } else {
+        engine.log().info("drawing in software, off-screen");
     }
     if (!rs->makeTarget(w, h, error)) return nullptr;
     // Headless frames are drawn on demand (screenshots) unless the caller adds the system.
@@ -58,6 +73,7 @@ RenderSystem::~RenderSystem() {
     engine_.removeSystem(this);
     if (gCurrent == this) gCurrent = nullptr;
     text_.reset();
+    gpuText_.reset();
     if (soft_) SDL_DestroyRenderer(soft_);
     if (surface_) SDL_FreeSurface(surface_);
     if (stream_) SDL_DestroyTexture(stream_);
@@ -99,6 +115,24 @@ void RenderSystem::resize(int w, int h) {
 void RenderSystem::drawFrame() {
     Painter p(soft_, text_.get(), width_, height_, surface_);
     SDL_RenderFlush(soft_);
+    drawScene(p);
+    SDL_RenderPresent(soft_);  // the software renderer batches until presented
+    text_->endFrame();
+    ++framesDrawn_;
+}
+
+void RenderSystem::drawGpuFrame() {
+    SDL_SetRenderDrawColor(windowRenderer_, 0, 0, 0, 255);
+    SDL_RenderClear(windowRenderer_);
+    {
+        Painter p(windowRenderer_, gpuText_.get(), width_, height_, nullptr);
+        drawScene(p);
+    }
+    gpuText_->endFrame();
+    ++framesDrawn_;
+}
+
+void RenderSystem::drawScene(Painter& p) {
     std::vector<Camera*>& cams = cams_;
     std::vector<Renderer*>& drawables = drawables_;
     cams.clear();
@@ -132,9 +166,12 @@ void RenderSystem::drawFrame() {
     p.setClip(nullptr);
     if (auto* overlay = engine_.system<OverlayPass>()) overlay->drawOverlay(p);
     p.flush();
-    SDL_RenderPresent(soft_);  // the software renderer batches until presented
-    text_->endFrame();
-    ++framesDrawn_;
+}
+
+bool RenderSystem::needsDepth() {
+    for (Component* c : engine_.tracked<MeshRenderer3D>())
+        if (Engine::isLive(c) && c->enabled()) return true;
+    return false;
 }
 
 void RenderSystem::present() {
@@ -143,7 +180,11 @@ void RenderSystem::present() {
     SDL_RenderClear(windowRenderer_);
     SDL_RenderCopy(windowRenderer_, stream_, nullptr, nullptr);
     SDL_RenderPresent(windowRenderer_);
-    if (!vsync_) {
+    pace();
+}
+
+void RenderSystem::pace() {
+    if (!vsync_ && pace_) {
         // No display pacing: hold the window at 60 frames per second.
         uint64_t now = SDL_GetTicks64(), due = lastPresentTicks_ + 16;
         if (lastPresentTicks_ && now < due) SDL_Delay(Uint32(due - now));
@@ -156,8 +197,28 @@ void RenderSystem::endFrame() {
     uint64_t frame = engine_.time().frameCount;
     if (frame == lastFrameDrawn_) return;
     lastFrameDrawn_ = frame;
+    // Depth-tested meshes need the software depth buffer: such frames are drawn in software.
+    if (gpu_ && !needsDepth()) {
+        drawGpuFrame();
+        if (!readBackPath_.empty()) readBack();
+        SDL_RenderPresent(windowRenderer_);
+        pace();
+        return;
+    }
     drawFrame();
     present();
+}
+
+void RenderSystem::readBack() {
+    const std::string path = std::exchange(readBackPath_, {});
+    std::string err;
+    // The frame just drawn, before it is presented (the back buffer is undefined after).
+    if (SDL_RenderReadPixels(windowRenderer_, nullptr, SDL_PIXELFORMAT_RGB888, surface_->pixels, surface_->pitch) != 0)
+        engine_.log().error(std::string("cannot read the frame back: ") + SDL_GetError());
+    else if (saveSurface(path, err))
+        engine_.log().info("screenshot " + path);
+    else
+        engine_.log().error(err);
 }
 
 Color RenderSystem::pixel(int x, int y) const {
@@ -171,6 +232,10 @@ Color RenderSystem::pixel(int x, int y) const {
 
 bool RenderSystem::screenshot(const std::string& path, std::string& error) {
     if (framesDrawn_ == 0) drawFrame();
+    return saveSurface(path, error);
+}
+
+bool RenderSystem::saveSurface(const std::string& path, std::string& error) {
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
@@ -202,6 +267,10 @@ void RenderSystem::handleEvent(const SDL_Event& e) {
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
         std::string path = (std::filesystem::path(screenshotFolder_) / ("kestrava-" + std::string(stamp) + ".png")).string();
+        if (gpu_) {
+            readBackPath_ = path;  // read from the GPU after the next frame is drawn
+            return;
+        }
         std::string err;
         if (screenshot(path, err))
             engine_.log().info("screenshot " + path);

@@ -1,9 +1,11 @@
 // The drawing service: a window or an off-screen surface, every camera's
 // renderers, then the interface overlay, once per frame.
 //
-// Both modes draw with SDL's software renderer into one surface; a window
-// only uploads that surface, so it shows pixel for pixel what headless
-// screenshots show.
+// Headless, and in a window without an accelerated renderer (or with
+// --renderer software), everything is rasterised into one surface that the
+// window only uploads. A window with an accelerated renderer submits the same
+// triangles and glyphs through SDL_RenderGeometry instead; scripts'
+// screenshots are still drawn in software.
 #pragma once
 
 #include <SDL.h>
@@ -27,6 +29,10 @@ struct RenderConfig {
     bool headless = false;           ///< off-screen surface, no window
     bool fullscreen = false;
     bool vsync = true;               ///< pace presents to the display; else 60 per second
+    /// Draw through the window's accelerated renderer when it has one (else in
+    /// software, presented without GL). Headless drawing is always software.
+    bool gpu = true;
+    bool pace = true;                ///< without vsync, hold the window at 60 frames per second
     std::string title = "Kestrava";
 };
 
@@ -71,11 +77,19 @@ public:
     Color pixel(int x, int y) const;
     /// Frames drawn so far.
     uint64_t framesDrawn() const { return framesDrawn_; }
+    /// The window's frames go through the GPU (scripts' screenshots are still drawn in software).
+    bool gpu() const { return gpu_; }
 
 private:
     explicit RenderSystem(Engine& engine);
     bool makeTarget(int w, int h, std::string& error);
     void present();
+    void pace();
+    void drawScene(Painter& p);
+    void drawGpuFrame();
+    bool needsDepth();
+    void readBack();
+    bool saveSurface(const std::string& path, std::string& error);
 
     Engine& engine_;
     SDL_Window* window_ = nullptr;
@@ -84,10 +98,14 @@ private:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* soft_ = nullptr;
     std::unique_ptr<TextCache> text_;
+    std::unique_ptr<TextCache> gpuText_;  // textures of the window's renderer
+    bool gpu_ = false;
+    std::string readBackPath_;  // F12 in a GPU window: where the next frame goes
     std::vector<Camera*> cams_;  // reused from frame to frame
     std::vector<Renderer*> drawables_;
     int width_ = 0, height_ = 0;
     bool vsync_ = false;
+    bool pace_ = true;
     uint64_t lastFrameDrawn_ = ~uint64_t(0);
     uint64_t framesDrawn_ = 0;
     uint64_t lastPresentTicks_ = 0;

@@ -3,8 +3,12 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
@@ -565,6 +569,83 @@ TEST_F(Headless, LineInLocalSpaceFollowsItsObject) {
     frame();
     EXPECT_TRUE(near(at(screenOf(cam, {-5, 1})), Color::hex(0xffffff)));
     EXPECT_TRUE(near(at(screenOf(cam, {0, 1})), Color{0, 0, 0, 1}));
+}
+
+
+// Under Xvfb, Mesa's GL is a real accelerated renderer: a GPU window's frame,
+// read back as F12 does, is close to the software picture of the same frame.
+// Without Xvfb (or without GL in it) this is a manual check and skips.
+TEST(GpuWindow, DrawsTheRenderTestSceneCloseToTheSoftwarePicture) {
+    const char* xvfb = "/usr/bin/Xvfb";
+    if (!std::filesystem::exists(xvfb)) GTEST_SKIP() << "no Xvfb here";
+    const std::string display = ":" + std::to_string(200 + getpid() % 500);
+    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+    pid_t server = fork();
+    if (server == 0) {
+        execl(xvfb, "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(server, 0);
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{server};
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) SDL_Delay(50);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display in Xvfb: " << SDL_GetError();
+    {
+        Engine engine;
+        RenderConfig cfg;
+        cfg.width = 640, cfg.height = 360;
+        cfg.vsync = false;
+        std::string err;
+        auto rs = RenderSystem::create(engine, cfg, err);
+        ASSERT_TRUE(rs) << err;
+        if (!rs->gpu()) GTEST_SKIP() << "no accelerated renderer in Xvfb";
+        buildRenderTestScene(engine);
+        const auto folder = std::filesystem::temp_directory_path() / ("kes-gpu-" + std::to_string(getpid()));
+        rs->setScreenshotFolder(folder.string());
+        engine.frame(1.0f / 60);
+        SDL_Event f12{};
+        f12.type = SDL_KEYDOWN;
+        f12.key.keysym.sym = SDLK_F12;
+        rs->handleEvent(f12);
+        engine.frame(1.0f / 60);  // drawn on the GPU and read back before it is presented
+        auto pixels = [&] {
+            std::vector<uint32_t> out;
+            SDL_Surface* s = rs->surface();
+            for (int y = 0; y < s->h; ++y) {
+                auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch);
+                out.insert(out.end(), row, row + s->w);
+            }
+            return out;
+        };
+        const std::vector<uint32_t> gpu = pixels();
+        rs->drawFrame();
+        const std::vector<uint32_t> soft = pixels();
+        ASSERT_EQ(gpu.size(), soft.size());
+        size_t far = 0;
+        double total = 0;
+        for (size_t i = 0; i < gpu.size(); ++i) {
+            int worst = 0;
+            for (int shift : {0, 8, 16})
+                worst = std::max(worst, std::abs(int((gpu[i] >> shift) & 255) - int((soft[i] >> shift) & 255)));
+            far += worst > 24;
+            total += worst;
+        }
+        EXPECT_LT(total / double(gpu.size()), 3.0) << "mean difference in levels";
+        EXPECT_LE(far * 100, gpu.size() * 3) << far << " pixels far from the software picture";
+        size_t files = 0;
+        for (auto& f : std::filesystem::directory_iterator(folder)) files += f.path().extension() == ".png";
+        EXPECT_EQ(files, 1u) << "F12 wrote the frame read back";
+        std::filesystem::remove_all(folder);
+        rs.reset();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
