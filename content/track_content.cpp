@@ -2,6 +2,8 @@
 
 #include "content/tiles.h"
 #include "content/worlds.h"
+#include "engine/physics2d/physics2d.h"
+#include "engine/render/renderer.h"
 #include "track/MyTerrain2DGenerator.h"
 #include "track/TerrainRenderer.h"
 
@@ -9,6 +11,27 @@ namespace kestrava::content {
 
 namespace {
 kes::Color darker(kes::Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+// The start of the track: a rock face left of the start point (x 250),
+// rising out of the opening tile's level start (y 380 up to x 350 whichever
+// tile it is), so reversing from the start meets a wall instead of the end of
+// the track. It belongs to the generator, so it outlives the opening tile.
+void buildTrackStart(kes::Engine& engine, kes::GameObject& generator) {
+    auto& o = engine.createObject("TrackStart", &generator);
+    o.layer = kes::layers::kTrack;
+    const std::vector<kes::Vec2> face = {{97, kJoinHeight - 2}, {96, 472}, {88, 480}, {-400, 480}};
+    auto& edge = o.addComponent<kes::EdgeCollider2D>();
+    edge.setPoints(face);
+    edge.setFriction(1);
+    std::vector<kes::Vec2> rock = face;
+    rock.insert(rock.end(), {{-400, kGroundBottom}, {97, kGroundBottom}});
+    auto& look = o.addComponent<kes::MeshRenderer>();
+    look.setPolygon(rock);
+    look.setVerticalGradient(kes::Color::hex(0x8d8f96), kes::Color::hex(0x4a4c53));
+    look.outlineWidth = 0.8f;
+    look.outlineColor = kes::Color::hex(0x2f3136);
+    look.sortingOrder = -27;  // over the ground and its cap
+}
 }  // namespace
 
 kes::MaterialPtr trackGroundMaterial(int environment) {
@@ -38,6 +61,7 @@ kes::GameObject& buildTrackGenerator(kes::Engine& engine) {
         g.TerrainMat.push_back(trackGroundMaterial(n));
         g.CapMat.push_back(trackCapMaterial(n));
     }
+    buildTrackStart(engine, o);
     o.setActive(false);
     return o;
 }

@@ -59,6 +59,26 @@ TEST(TileDescriptionsTest, SurfaceStaysUnderTheDropHeightAndTheOpeningTilesUnder
     }
 }
 
+// The start of the track: a rock face behind the start point, standing on
+// the opening tile's ground, tall enough that no vehicle reverses over it.
+TEST(TrackStartTest, ARockFaceBehindTheStartPoint) {
+    kes::Engine engine;
+    engine.addScene("Start", [](kes::Engine&) {});
+    engine.loadScene(0);
+    kes::GameObject& generator = buildTrackGenerator(engine);
+    generator.setActive(true);
+    generator.getComponent<MyTerrain2DGenerator>()->setEnabled(false);
+    engine.frame(1.0f / 60);
+    const uint32_t track = 1u << kes::layers::kTrack;
+    for (float y : {kJoinHeight + 1, kJoinHeight + 40, kJoinHeight + 90}) {
+        auto wall = kes::Physics2D::raycast({200, y}, {-1, 0}, 400, track);
+        ASSERT_TRUE(wall) << "at height " << y;
+        EXPECT_GT(wall.point.x, 90);
+        EXPECT_LT(wall.point.x, 100);
+    }
+    EXPECT_FALSE(kes::Physics2D::raycast({200, kJoinHeight + 1}, {1, 0}, 200, track)) << "nothing ahead of the start";
+}
+
 TEST(TileDescriptionsTest, DifficultyGrowsWithTheIndex) {
     const auto& descs = tileDescs();
     // Steepest climb allowed per band of templates: gentle first, hard but drivable last.
