@@ -1,5 +1,8 @@
 #include "engine/render/renderer.h"
 
+#include <cstring>
+#include <unordered_map>
+
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/render/mesh3d.h"
@@ -27,9 +30,34 @@ MaterialPtr Renderer::material() {
     return material_;
 }
 
+namespace {
+// Every tile of a template and every coin brings the same outlines again: each
+// is cut into triangles once (the main thread's; bounded, it starts afresh when full).
+const std::vector<int>& triangulated(const std::vector<Vec2>& points) {
+    struct Entry {
+        std::vector<Vec2> points;
+        std::vector<int> triangles;
+    };
+    static std::unordered_multimap<uint64_t, Entry> known;
+    uint64_t h = 1469598103934665603ull;
+    for (Vec2 p : points) {
+        uint32_t bits[2];
+        std::memcpy(bits, &p, sizeof bits);
+        for (uint32_t b : bits) h = (h ^ b) * 1099511628211ull;
+    }
+    auto [from, to] = known.equal_range(h);
+    for (auto it = from; it != to; ++it)
+        if (it->second.points.size() == points.size() &&
+            std::memcmp(it->second.points.data(), points.data(), points.size() * sizeof(Vec2)) == 0)
+            return it->second.triangles;
+    if (known.size() >= 1024) known.clear();
+    return known.emplace(h, Entry{points, triangulate(points)})->second.triangles;
+}
+}  // namespace
+
 void MeshRenderer::setPolygon(std::vector<Vec2> points) {
     vertices = std::move(points);
-    triangles = triangulate(vertices);
+    triangles = triangulated(vertices);
     featherEdge = true;
 }
 
