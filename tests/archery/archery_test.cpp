@@ -196,6 +196,8 @@ TEST_F(ArcheryTest, NoDrawLetsTheArrowDropOntoTheCubeWhichEndsItAtOnce) {
     bowAndArrow& b = play();
     Vec3 target = engine.find("target")->transform().position();
     kes::GameObject* first = arrow();
+    // Read later through a weak reference: the arrow's memory is gone once it is removed.
+    const kes::Ref<kes::GameObject> firstLeft = first;
     drag(bowPos());  // on the bow itself: no draw
     auto* rb = first->getComponent<kes::Rigidbody3D>();
     ASSERT_NE(rb, nullptr);
@@ -207,7 +209,7 @@ TEST_F(ArcheryTest, NoDrawLetsTheArrowDropOntoTheCubeWhichEndsItAtOnce) {
     for (int i = 0; i < 200 && b.arrowShot; ++i) frames(1);
     EXPECT_FALSE(b.arrowShot);  // a new arrow is on the bow
     EXPECT_EQ(b.arrows, 18);
-    EXPECT_TRUE(first->isDestroyed() || engine.find("arrow") != first);
+    EXPECT_TRUE(!firstLeft.get() || firstLeft->isDestroyed() || engine.find("arrow") != first);
     EXPECT_EQ(engine.find("target")->transform().position(), target);  // a catch leaves the target alone
 }
 
@@ -237,8 +239,9 @@ TEST_F(ArcheryTest, AHitSticksScoresByRingFadesForTwoSecondsThenTheTargetMoves) 
     frames(58);  // 1.9 s in all
     EXPECT_FALSE(shot->isDestroyed());
     EXPECT_EQ(engine.find("target")->transform().position(), target);
+    const kes::Ref<kes::GameObject> shotLeft = shot;
     frames(8);
-    EXPECT_TRUE(shot->isDestroyed() || engine.find("arrow") != shot);
+    EXPECT_TRUE(!shotLeft.get() || shotLeft->isDestroyed() || engine.find("arrow") != shot);
     EXPECT_FALSE(engine.find("target")->transform().position() == target);
     EXPECT_EQ(b.arrows, 19);
     EXPECT_EQ(kes::Camera::main()->transform().position(), kCameraHome);
