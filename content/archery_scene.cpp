@@ -1,5 +1,7 @@
 #include "content/archery_scene.h"
 
+#include "engine/ui/focus.h"
+
 #include <cmath>
 
 #include "archery/FloatingScore.h"
@@ -219,6 +221,19 @@ void buildScreens(kes::Engine& e, bowAndArrow& bow) {
     end.wrap = true;
     bow.endscoreText = &end;
     button(over, "GameOverBtn", "CONTINUE", {{0.5f, 0.5f}, {0, 130}, {320, 88}}, pal::kGreen, bow, "checkHighScore");
+
+    // Keys and the pad: each screen's button is focused first; in the game the
+    // arrows and Space aim and shoot, and Escape keeps its own meaning everywhere.
+    auto scope = [](kes::GameObject& canvas, const char* first, kes::KeyNavigation mode) {
+        auto& f = canvas.addComponent<kes::FocusScope>();
+        f.mode = mode;
+        if (kes::GameObject* o = first ? canvas.findChild(first) : nullptr) f.firstFocus = o->getComponent<kes::Button>();
+    };
+    scope(menu, "PlayBtn", kes::KeyNavigation::Full);
+    scope(help, "InstructionsBackBtn", kes::KeyNavigation::Full);
+    scope(high, "HighscoreOkBtn", kes::KeyNavigation::Full);
+    scope(game, nullptr, kes::KeyNavigation::TabOnly);
+    scope(over, "GameOverBtn", kes::KeyNavigation::Full);
 
     bow.menuCanvas = &menu;
     bow.instructionsCanvas = &help;

@@ -1,6 +1,7 @@
 #include "content/game_scene.h"
 
 #include "content/ads_content.h"
+#include "content/focus_content.h"
 #include "content/game_scene_build.h"
 #include "content/records_content.h"
 #include "content/pickups_content.h"
@@ -108,6 +109,7 @@ void buildGameScene(kes::Engine& e) {
     keys.pauseButton = b.pauseButton;
     keys.resumeButton = b.resumeButton;
     for (GameObject* o : {b.runShop, b.revive, b.fail, b.teleport, b.loading}) keys.blockers.emplace_back(o);
+    wireFocus(e);
 
     e.endBuild();
 }

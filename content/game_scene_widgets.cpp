@@ -45,9 +45,19 @@ void PedalKeys::update() {
     throttleHeld = throttle;
     brakeHeld = brake;
 
-    if (!driving || !in->getKeyDown("Escape")) return;
+    if (!driving) return;
+    // A run left alone (another window took the focus, the window was
+    // minimised) waits in the pause menu; pad Start pauses and resumes.
+    const bool away = in->appDeactivated() || (!in->appActive() && !shown(pausePanel));
+    const bool toggle = in->getKeyDown("Escape") || in->getPadButtonDown("Start");
+    if (!away && !toggle) return;
     for (const auto& b : blockers)
         if (shown(b)) return;
+    if (away) {
+        if (!shown(pausePanel))
+            if (Button* b = pauseButton.get()) b->click();
+        return;
+    }
     // The on-screen buttons carry the whole change (command word and panels), so press them.
     if (shown(pausePanel)) {
         if (Button* b = resumeButton.get()) b->click();

@@ -20,7 +20,8 @@ namespace kestrava::content {
 
 /// Holds the pedals from the keyboard (Right/D throttle, Left/A brake) and
 /// the gamepad triggers, calling the controller's pedal hooks on each edge;
-/// Escape opens the pause menu during a run and closes it again.
+/// Escape and pad Start open the pause menu during a run and close it again;
+/// losing the window's focus or minimising it opens it.
 class PedalKeys : public kes::Component {
 public:
     static constexpr const char* kClassName = "PedalKeys";

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "engine/input/input.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/ui_builder.h"
 #include "services/GameServicesPlatform.h"
 #include "services/playServicesScript.h"
@@ -90,6 +91,9 @@ void GameServicesStage::buildScreen(GameObject& root, kes::Ref<GameObject>& scre
     other.addClick([] {
         if (GameServicesStage* st = GameServicesStage::current()) st->openProfile();
     });
+    auto& keys = s.addComponent<kes::FocusScope>();
+    keys.firstFocus = &close;
+    keys.backButton = &close;
     s.setActive(false);
     screen = &s;
 }
@@ -209,6 +213,10 @@ void GameServicesStage::buildProfile(GameObject& root) {
             if (GameServicesStage* st = GameServicesStage::current()) key.empty() ? st->closeProfile() : st->profileKey(key);
         });
     }
+    auto& keys = p.addComponent<kes::FocusScope>();
+    keys.mode = kes::KeyNavigation::TextEntry;
+    if (GameObject* ok = d.findChild("ServicesProfileOk")) keys.firstFocus = ok->getComponent<kes::Button>();
+    if (GameObject* cancel = d.findChild("ServicesProfileCancel")) keys.backButton = cancel->getComponent<kes::Button>();
     p.setActive(false);
     profile_ = &p;
 }

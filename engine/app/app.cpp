@@ -296,6 +296,19 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
             if (recorder) recorder->observe(e);
         }
     };
+    // Sound stops while the window is away and comes back with it.
+    struct AwayAudio : EngineSystem {
+        InputSystem& input;
+        AudioSystem& audio;
+        AwayAudio(InputSystem& i, AudioSystem& a) : input(i), audio(a) {}
+        void beginFrame() override { audio.setAway(!input.appActive()); }
+    } awayAudio{input, *audio};
+    engine.addSystem(&awayAudio);
+    struct RemoveAway {
+        Engine& e;
+        EngineSystem* s;
+        ~RemoveAway() { e.removeSystem(s); }
+    } removeAway{engine, &awayAudio};
 
     if (!opt.script.empty()) {
         // Scripted: every frame lasts exactly --frame-time, with or without a window.

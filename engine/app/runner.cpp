@@ -236,6 +236,16 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
         }
         return ok ? 0 : fail(script, l, 2, "unknown key name '" + shownText(w[2], 80) + "'");
     }
+    if (verb == "window") {
+        if (int e = needInput()) return e;
+        if (w[1] == "blur" || w[1] == "focus") {
+            if (w[1] == "blur") input->releaseAll();
+            input->injectWindowFocus(w[1] == "focus");
+        } else {
+            input->injectWindowMinimised(w[1] == "minimise");
+        }
+        return 0;
+    }
     if (verb == "store") {
         if (!engine_.hasStore()) return fail(script, l, 2, "no settings store is open");
         if (w[1] == "clear")

@@ -174,6 +174,12 @@ std::string validate(ScriptLine& l, const GameVerbs* verbs) {
         if (w[1] != "down" && w[1] != "up" && w[1] != "tap") return "'key' takes down, up or tap, got " + q(w[1]);
         return "";
     }
+    if (verb == "window") {
+        if (auto e = need(1); !e.empty()) return e;
+        if (w[1] != "blur" && w[1] != "focus" && w[1] != "minimise" && w[1] != "restore")
+            return "'window' takes blur, focus, minimise or restore, got " + q(w[1]);
+        return "";
+    }
     if (verb == "store") {
         if (n >= 1 && w[1] == "clear") return n == 1 ? "" : "'store clear' takes nothing more";
         if (n >= 1 && w[1] == "set") {

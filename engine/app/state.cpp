@@ -4,7 +4,9 @@
 #include "engine/app/app.h"
 #include "engine/app/gravity_probe.h"
 #include "engine/core/reflect.h"
+#include "engine/input/input.h"
 #include "engine/store/settings_store.h"
+#include "engine/ui/ui_system.h"
 
 namespace kes {
 
@@ -81,6 +83,14 @@ nlohmann::json build(Engine& engine, bool withObjects, std::string_view objectPa
         }
     }
     s["objects"] = std::move(objects);
+    nlohmann::json focus = {{"object", nullptr}, {"device", "none"}, {"ring", false}};
+    if (auto* ui = engine.system<UISystem>()) {
+        if (Selectable* f = ui->focus().focused()) focus["object"] = f->gameObject().name;
+        focus["device"] = ui->focus().device();
+        focus["ring"] = ui->focus().ringShown();
+    }
+    s["focus"] = std::move(focus);
+    if (auto* in = engine.system<InputSystem>()) s["window"] = {{"active", in->appActive()}};
     for (auto& [name, section] : sections())
         if (section && !s.contains(name)) s[name] = section();
     s["log"] = engine.log().recent(50);

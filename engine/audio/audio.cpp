@@ -132,7 +132,12 @@ void AudioSystem::pauseAll(bool paused) {
     paused_ = paused;
     // The device pauses once the fade-out is over (endFrame); a resume during
     // the fade just turns it back up.
-    if (!paused && devicePaused_) pauseDevice(false);
+    if (!held() && devicePaused_) pauseDevice(false);
+}
+
+void AudioSystem::setAway(bool away) {
+    away_ = away;
+    if (!held() && devicePaused_) pauseDevice(false);
 }
 
 void AudioSystem::pauseDevice(bool paused) {
@@ -144,11 +149,11 @@ void AudioSystem::pauseDevice(bool paused) {
 }
 
 void AudioSystem::fade(float dt) {
-    const float target = paused_ ? 0.0f : 1.0f;
+    const float target = held() ? 0.0f : 1.0f;
     const float step = std::isfinite(dt) && dt > 0 ? dt / kFadeSeconds : 0.0f;
     master_ = master_ < target ? std::min(target, master_ + step) : std::max(target, master_ - step);
     if (device_) alListenerf(AL_GAIN, master_);
-    if (paused_ && master_ <= 0 && !devicePaused_) pauseDevice(true);
+    if (held() && master_ <= 0 && !devicePaused_) pauseDevice(true);
 }
 
 void AudioSystem::playClipAtPoint(const AudioClip& clip, Vec3 position, float volume) {
@@ -166,7 +171,7 @@ void AudioSystem::playClipAtPoint(const AudioClip& clip, Vec3 position, float vo
             alSourcef(v.al, AL_ROLLOFF_FACTOR, 1);
             alSourcef(v.al, AL_PITCH, 1);
             alSourcef(v.al, AL_GAIN, std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f);
-            if (!paused_) alSourcePlay(v.al);
+            if (!held()) alSourcePlay(v.al);
         }
     }
     points_.push_back(v);
@@ -180,7 +185,7 @@ int AudioSystem::pointSoundCount() const {
 void AudioSystem::endFrame() {
     if (engine_.time().frameCount == lastFrame_) return;
     lastFrame_ = engine_.time().frameCount;
-    if (!paused_) clock_ += engine_.time().unscaledDeltaTime;
+    if (!held()) clock_ += engine_.time().unscaledDeltaTime;
     fade(engine_.time().unscaledDeltaTime);
 
     for (size_t i = 0; i < sources_.size();) {
@@ -289,7 +294,7 @@ void AudioSource::startVoice(Voice& v, bool looping) {
     alSourcef(v.al, AL_PITCH, std::max(pitch_, 0.001f));
     alSourcef(v.al, AL_SEC_OFFSET, float(v.startPos));
     applyGain(v);
-    if (!system_->allPaused() && !v.paused && pitch_ > 0) alSourcePlay(v.al);
+    if (!system_->held() && !v.paused && pitch_ > 0) alSourcePlay(v.al);
 }
 
 void AudioSource::releaseVoice(Voice& v) {
@@ -325,7 +330,7 @@ void AudioSource::setPitch(float p) {
     for (auto& v : shots_) rebase(v, t);
     bool wasHeld = pitch_ <= 0;
     pitch_ = p;
-    bool deviceLive = system_ && !system_->allPaused();
+    bool deviceLive = system_ && !system_->held();
     auto sync = [&](Voice& v) {
         if (!v.al) return;
         alSourcef(v.al, AL_PITCH, std::max(p, 0.001f));
@@ -380,7 +385,7 @@ void AudioSource::pause() {
 
 void AudioSource::unPause() {
     double t = now();
-    bool deviceLive = system_ && !system_->allPaused() && pitch_ > 0;
+    bool deviceLive = system_ && !system_->held() && pitch_ > 0;
     auto resume = [&](Voice& v) {
         if (!v.paused) return;
         v.clockAt = t;

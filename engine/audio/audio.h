@@ -44,6 +44,11 @@ public:
     /// fades back in on resume, so neither clicks.
     void pauseAll(bool paused);
     bool allPaused() const { return paused_; }
+    /// Held while the window is away (unfocused or minimised), on top of pauseAll.
+    void setAway(bool away);
+    bool away() const { return away_; }
+    /// Silent for either reason.
+    bool held() const { return paused_ || away_; }
     /// Length of the fade around a pause.
     static constexpr float kFadeSeconds = 0.05f;
     /// The gain over everything, 0..1: below 1 while fading around a pause.
@@ -83,7 +88,7 @@ private:
     std::unique_ptr<Device> device_;
     std::string deviceName_;
     double clock_ = 0;
-    bool paused_ = false;
+    bool paused_ = false, away_ = false;
     bool devicePaused_ = false;
     float master_ = 1;
     uint64_t lastFrame_ = ~uint64_t(0);

@@ -51,7 +51,6 @@ SDL_Scancode padButtonKey(Uint8 button) {
         case SDL_CONTROLLER_BUTTON_A: return SDL_SCANCODE_SPACE;
         case SDL_CONTROLLER_BUTTON_B: return SDL_SCANCODE_ESCAPE;
         case SDL_CONTROLLER_BUTTON_X: return SDL_SCANCODE_LCTRL;
-        case SDL_CONTROLLER_BUTTON_START: return SDL_SCANCODE_RETURN;
         default: return SDL_SCANCODE_UNKNOWN;
     }
 }
@@ -66,6 +65,15 @@ int mouseIndex(Uint8 sdlButton) {
 }
 
 }  // namespace
+
+const char* deviceName(InputDevice d) {
+    switch (d) {
+        case InputDevice::Pointer: return "pointer";
+        case InputDevice::Keyboard: return "keyboard";
+        case InputDevice::Gamepad: return "gamepad";
+        default: return "none";
+    }
+}
 
 InputSystem::InputSystem(Engine& engine) : engine_(engine) { engine_.addSystem(this); }
 
@@ -158,7 +166,15 @@ constexpr std::pair<const char*, Uint8> kPadButtonNames[] = {
     {"X", SDL_CONTROLLER_BUTTON_X},           {"Start", SDL_CONTROLLER_BUTTON_START},
     {"DpadLeft", SDL_CONTROLLER_BUTTON_DPAD_LEFT}, {"DpadRight", SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
     {"DpadUp", SDL_CONTROLLER_BUTTON_DPAD_UP},     {"DpadDown", SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+    {"Y", SDL_CONTROLLER_BUTTON_Y},           {"Back", SDL_CONTROLLER_BUTTON_BACK},
+    {"LeftShoulder", SDL_CONTROLLER_BUTTON_LEFTSHOULDER}, {"RightShoulder", SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
 };
+
+int padButtonFromName(std::string_view name) {
+    for (auto& [n, button] : kPadButtonNames)
+        if (caseEqual(n, name)) return button;
+    return SDL_CONTROLLER_BUTTON_INVALID;
+}
 }  // namespace
 
 const char* InputSystem::padButtonName(Uint8 sdlButton) {
@@ -185,16 +201,32 @@ void InputSystem::injectMouseButton(int button, bool down, Vec2 px) {
 }
 
 bool InputSystem::injectPadButton(std::string_view name, bool down) {
-    for (auto& [n, button] : kPadButtonNames)
-        if (caseEqual(n, name)) {
-            Event ev{Event::Key};
-            ev.key = padButtonKey(button);
-            ev.down = down;
-            ev.source = 1;
-            queue_.push_back(ev);
-            return true;
-        }
-    return false;
+    const int button = padButtonFromName(name);
+    if (button == SDL_CONTROLLER_BUTTON_INVALID) return false;
+    padButtonEvent(button, down);
+    return true;
+}
+
+void InputSystem::padButtonEvent(int button, bool down) {
+    Event ev{Event::PadButton};
+    ev.key = button;
+    ev.down = down;
+    ev.source = 1;
+    queue_.push_back(ev);
+}
+
+void InputSystem::injectWindowFocus(bool focused) {
+    Event ev{Event::Window};
+    ev.key = 0;
+    ev.down = focused;
+    queue_.push_back(ev);
+}
+
+void InputSystem::injectWindowMinimised(bool minimised) {
+    Event ev{Event::Window};
+    ev.key = 1;
+    ev.down = minimised;
+    queue_.push_back(ev);
 }
 
 bool InputSystem::injectPadAxis(std::string_view name, float value) {
@@ -304,13 +336,7 @@ void InputSystem::handleEvent(const SDL_Event& e) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             if (!pad_ || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) != e.cbutton.which) return;
-            SDL_Scancode key = padButtonKey(e.cbutton.button);
-            if (key == SDL_SCANCODE_UNKNOWN) return;
-            Event ev{Event::Key};
-            ev.key = key;
-            ev.down = e.type == SDL_CONTROLLERBUTTONDOWN;
-            ev.source = 1;
-            queue_.push_back(ev);
+            padButtonEvent(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
             return;
         }
         case SDL_WINDOWEVENT:
@@ -318,8 +344,15 @@ void InputSystem::handleEvent(const SDL_Event& e) {
                 setScreenSize(int(std::lround(e.window.data1 * pointScale_)),
                               int(std::lround(e.window.data2 * pointScale_)));
             // Keys released while another window has focus never reach us.
-            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 releaseAll();
+                injectWindowFocus(false);
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                injectWindowFocus(true);
+            else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                injectWindowMinimised(true);
+            else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+                injectWindowMinimised(false);
             return;
         default: return;
     }
@@ -352,6 +385,13 @@ void InputSystem::closePad() {
             ev.source = 1;
             queue_.push_back(ev);
         }
+    for (int b : padHeld_) {
+        Event ev{Event::PadButton};
+        ev.key = b;
+        ev.down = false;
+        ev.source = 1;
+        queue_.push_back(ev);
+    }
 }
 
 // --- applying
@@ -366,6 +406,8 @@ void InputSystem::beginFrame() {
     keysUp_.clear();
     mouseDown_ = {};
     mouseUp_ = {};
+    padDown_.clear();
+    const bool wasActive = appActive();
     std::erase_if(pointers_, [](const Pointer& p) {
         return p.phase == PointerPhase::Ended || p.phase == PointerPhase::Cancelled;
     });
@@ -377,6 +419,7 @@ void InputSystem::beginFrame() {
         switch (ev.kind) {
             case Event::Key: return ev.key;
             case Event::MouseButton: return 100000 + ev.key;
+            case Event::PadButton: return 300000 + ev.key;
             case Event::PointerDown:
             case Event::PointerMove:
             case Event::PointerUp: return 200000 + ev.id;
@@ -401,6 +444,7 @@ void InputSystem::beginFrame() {
         }
     }
     queue_.swap(later);
+    deactivated_ = wasActive && !appActive();
 }
 
 void InputSystem::keyEvent(int key, bool down, int source) {
@@ -429,8 +473,23 @@ bool InputSystem::apply(const Event& ev) {
                 if (it != keySources_.end() && it->second == bit) return false;
             }
             keyEvent(ev.key, ev.down, ev.source);
+            if (ev.down) lastDevice_ = InputDevice::Keyboard;
             return true;
         }
+        case Event::PadButton: {
+            if (!ev.down && padDown_.count(ev.key) && padHeld_.count(ev.key)) return false;
+            if (ev.down) {
+                if (padHeld_.insert(ev.key).second) padDown_.insert(ev.key);
+                lastDevice_ = InputDevice::Gamepad;
+            } else {
+                padHeld_.erase(ev.key);
+            }
+            if (SDL_Scancode key = padButtonKey(Uint8(ev.key)); key != SDL_SCANCODE_UNKNOWN) keyEvent(key, ev.down, 1);
+            return true;
+        }
+        case Event::Window:
+            (ev.key == 0 ? focused_ : minimised_) = ev.down;
+            return true;
         case Event::MouseButton: {
             size_t b = size_t(ev.key);
             if (b >= mouse_.size()) return true;
@@ -464,6 +523,7 @@ bool InputSystem::apply(const Event& ev) {
             p.phase = PointerPhase::Began;
             p.fromMouse = ev.id == kMousePointer;
             pointers_.push_back(p);
+            lastDevice_ = InputDevice::Pointer;
             if (primary_ == kNoPointer) {
                 primary_ = ev.id;
                 mouse_[0] = true;
@@ -497,6 +557,7 @@ bool InputSystem::apply(const Event& ev) {
             return true;
         }
         case Event::Axis:
+            if (std::fabs(ev.value) > 0.5f) lastDevice_ = InputDevice::Gamepad;
             axes_[ev.axis] = ev.value;
             return true;
         case Event::ReleaseAll: {
@@ -514,6 +575,7 @@ bool InputSystem::apply(const Event& ev) {
                 }
             for (auto& p : pointers_)
                 if (p.phase != PointerPhase::Ended) p.phase = PointerPhase::Cancelled;
+            padHeld_.clear();
             if (primary_ != kNoPointer) {
                 primary_ = kNoPointer;
                 mouse_[0] = false;
@@ -531,6 +593,17 @@ bool InputSystem::apply(const Event& ev) {
 bool InputSystem::getKey(std::string_view name) const { return keys_.count(keyFromName(name)) > 0; }
 bool InputSystem::getKeyDown(std::string_view name) const { return keysDown_.count(keyFromName(name)) > 0; }
 bool InputSystem::getKeyUp(std::string_view name) const { return keysUp_.count(keyFromName(name)) > 0; }
+
+void InputSystem::consumeKeyDown(std::string_view name) { keysDown_.erase(keyFromName(name)); }
+
+bool InputSystem::getPadButton(std::string_view name) const { return padHeld_.count(padButtonFromName(name)) > 0; }
+bool InputSystem::getPadButtonDown(std::string_view name) const { return padDown_.count(padButtonFromName(name)) > 0; }
+
+float InputSystem::padAxisValue(std::string_view name) const {
+    for (auto& [n, v] : axes_)
+        if (caseEqual(n, name)) return v;
+    return 0;
+}
 
 bool InputSystem::getMouseButton(int button) const {
     return button >= 0 && button < int(mouse_.size()) && mouse_[size_t(button)];

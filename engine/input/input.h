@@ -22,6 +22,10 @@ namespace kes {
 
 enum class PointerPhase { Began, Moved, Stationary, Ended, Cancelled };
 
+/// What the player touched last: the interface shows that device's hints.
+enum class InputDevice { None, Pointer, Keyboard, Gamepad };
+const char* deviceName(InputDevice d);
+
 /// One finger, or the mouse's left button (id kMousePointer).
 struct Pointer {
     int id = 0;
@@ -62,6 +66,9 @@ public:
     bool injectPadButton(std::string_view name, bool down);
     /// A gamepad axis (Horizontal, Vertical: -1..1; Throttle, Brake: 0..1); false for an unknown name.
     bool injectPadAxis(std::string_view name, float value);
+    /// The window gained or lost the keyboard focus, or was minimised or restored.
+    void injectWindowFocus(bool focused);
+    void injectWindowMinimised(bool minimised);
     /// The script name of a gamepad button ("A", "DpadLeft" ...), or nullptr for one the game does not use.
     static const char* padButtonName(Uint8 sdlButton);
     /// The named axis and value a gamepad axis event sets (dead zone applied); false for an unused axis.
@@ -79,6 +86,22 @@ public:
     bool getKeyDown(std::string_view name) const;
     bool getKeyUp(std::string_view name) const;
     bool anyKeyDown() const { return !keysDown_.empty(); }
+    /// Takes this frame's press of a key away from later readers (the interface
+    /// used it); the key stays held.
+    void consumeKeyDown(std::string_view name);
+
+    // --- gamepad buttons by script name (also fed to their keys)
+    bool getPadButton(std::string_view name) const;
+    bool getPadButtonDown(std::string_view name) const;
+    /// The pad's own part of a named axis ("Horizontal", "Vertical"), keys left out.
+    float padAxisValue(std::string_view name) const;
+    InputDevice lastDevice() const { return lastDevice_; }
+
+    // --- the window
+    /// Focused and not minimised: a run goes on only while this holds.
+    bool appActive() const { return focused_ && !minimised_; }
+    /// appActive() turned false this frame.
+    bool appDeactivated() const { return deactivated_; }
 
     // --- mouse-style access to the primary pointer
     bool getMouseButton(int button) const;
@@ -108,7 +131,7 @@ public:
 
 private:
     struct Event {
-        enum Kind { PointerDown, PointerMove, PointerUp, Key, Axis, MouseButton, MouseMove, ReleaseAll } kind;
+        enum Kind { PointerDown, PointerMove, PointerUp, Key, Axis, MouseButton, MouseMove, ReleaseAll, PadButton, Window } kind;
         int id = 0;
         Vec2 pos;
         int key = 0;
@@ -127,6 +150,7 @@ private:
     void openPad(int deviceIndex);
     void closePad();
     void padAxis(const std::string& name, float v);
+    void padButtonEvent(int button, bool down);
     int fingerId(int64_t sdlFinger, bool create);
     Vec2 fingerPos(float nx, float ny) const;
 
@@ -146,6 +170,9 @@ private:
     std::unordered_map<std::string, float> axes_;
     int screenW_ = 1280, screenH_ = 720;
     SDL_GameController* pad_ = nullptr;
+    std::unordered_set<int> padHeld_, padDown_;
+    InputDevice lastDevice_ = InputDevice::None;
+    bool focused_ = true, minimised_ = false, deactivated_ = false;
 };
 
 }  // namespace kes

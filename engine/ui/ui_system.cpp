@@ -58,7 +58,11 @@ void UISystem::layout() {
     }
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    for (Canvas* c : canvases) layoutNode(c->gameObject(), RectF{0, 0, s.x, s.y}, c->scaleFactor(s), false, true);
+    canvasRank_ = 0;
+    for (Canvas* c : canvases) {
+        layoutNode(c->gameObject(), RectF{0, 0, s.x, s.y}, c->scaleFactor(s), false, true);
+        ++canvasRank_;
+    }
 }
 
 void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool isRoot) {
@@ -93,7 +97,7 @@ void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool 
     }
     if (rt) rt->rect_ = r;
     if (auto* s = dynamic_cast<Slider*>(sel)) s->lastRect_ = r;
-    entries_.push_back({&o, r, scale, greyed});
+    entries_.push_back({&o, r, scale, greyed, canvasRank_});
     for (GameObject* ch : o.children()) layoutNode(*ch, r, scale, greyed, false);
 }
 
@@ -104,20 +108,51 @@ RectF UISystem::rectOf(GameObject& o) {
     return {};
 }
 
+// Whether pointers hit the element (and stop at it).
+bool UISystem::hitsPointers(const GameObject& o) {
+    for (auto& c : o.components()) {
+        if (c->destroyed_ || !c->enabled()) continue;
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget) return true;
+        if (dynamic_cast<Selectable*>(c.get())) return true;
+    }
+    return false;
+}
+
 std::vector<UIHit> UISystem::raycastAll(Vec2 px) {
     layout();
     std::vector<UIHit> hits;
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         if (!it->rect.contains(px)) continue;
-        bool target = false;
-        for (auto& c : it->object->components()) {
-            if (c->destroyed_ || !c->enabled()) continue;
-            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget) target = true;
-            if (dynamic_cast<Selectable*>(c.get())) target = true;
-        }
-        if (target) hits.push_back({it->object, it->rect});
+        if (hitsPointers(*it->object)) hits.push_back({it->object, it->rect});
     }
     return hits;
+}
+
+Selectable* UISystem::controlInLayout(Vec2 px) const {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (!it->rect.contains(px) || !hitsPointers(*it->object)) continue;
+        for (GameObject* o = it->object; o; o = o->parent()) {
+            if (auto* s = o->getComponent<Selectable>(); s && s->enabled()) return s->interactable ? s : nullptr;
+            if (o->getComponent<Canvas>()) break;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+std::vector<Reachable> UISystem::reachableControls() {
+    layout();
+    std::vector<Reachable> out;
+    const Vec2 s = screen();
+    for (auto& e : entries_) {
+        auto* sel = e.object->getComponent<Selectable>();
+        if (!sel || !sel->enabled() || !sel->interactable || e.rect.w < 1 || e.rect.h < 1) continue;
+        const Vec2 c = e.rect.center();
+        if (c.x < 0 || c.y < 0 || c.x >= s.x || c.y >= s.y) continue;
+        if (controlInLayout(c) != sel) continue;
+        out.push_back({sel, e.rect, e.scale, e.canvas});
+    }
+    return out;
 }
 
 GameObject* UISystem::raycast(Vec2 px) {
@@ -202,6 +237,7 @@ void UISystem::beginFrame() {
     for (auto& [id, t] : tracks_)
         if (!seen.count(id)) gone.push_back(id);
     for (int id : gone) pointerEnded(id, tracks_[id].last, false);
+    focus_.frame(*in);
 }
 
 void UISystem::drawOverlay(Painter& p) {
@@ -242,6 +278,7 @@ void UISystem::drawOverlay(Painter& p) {
         p.text(i.text, i.rect, st);
     }
     immediate_.clear();
+    focus_.draw(p);
 }
 
 bool ImmediateGui::button(const RectF& rect, const std::string& label) {

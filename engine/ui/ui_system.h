@@ -13,9 +13,19 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/render_system.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/ui.h"
 
 namespace kes {
+
+/// A control that keys and the gamepad can reach: one a pointer could press at its centre.
+struct Reachable {
+    Selectable* control = nullptr;
+    RectF rect;
+    float scale = 1;
+    /// Drawing rank of its outer canvas (higher is in front).
+    int canvas = 0;
+};
 
 /// One element under a point.
 struct UIHit {
@@ -47,6 +57,12 @@ public:
     RectF rectOf(GameObject& o);
     /// Lays the canvases out unless that was done in this frame already.
     void layoutIfStale();
+    /// Every control a pointer could press at its centre inside the screen,
+    /// in drawing order, from this frame's layout.
+    std::vector<Reachable> reachableControls();
+    /// Keyboard and gamepad focus.
+    FocusNavigator& focus() { return focus_; }
+    Vec2 screenSize() const { return screen(); }
 
     void beginFrame() override;
     void drawOverlay(Painter& p) override;
@@ -67,6 +83,7 @@ private:
         RectF rect;
         float scale;
         bool greyed;
+        int canvas;
     };
     struct Track {
         Ref<Selectable> target;
@@ -75,6 +92,9 @@ private:
     };
     void layout();
     void layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool pressedAbove);
+    /// The control a press at `px` lands on, from the last layout.
+    Selectable* controlInLayout(Vec2 px) const;
+    static bool hitsPointers(const GameObject& o);
     Vec2 screen() const;
     void pointerBegan(int id, Vec2 pos);
     void pointerEnded(int id, Vec2 pos, bool cancelled);
@@ -86,6 +106,8 @@ private:
     std::map<int, Track> tracks_;
     std::vector<ImmediateItem> immediate_;
     uint64_t immediateFrame_ = 0;
+    int canvasRank_ = 0;
+    FocusNavigator focus_{*this};
 };
 
 /// Buttons and labels drawn and tested in one call, at pixel rectangles

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "content/game_scene.h"
+#include "scene_fixture.h"
 #include "content/worlds.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -78,36 +79,8 @@ const std::vector<Field>& referenceFields() {
 }
 #undef KES_FIELD
 
-class GameSceneTest : public ::testing::Test {
+class GameSceneTest : public GameSceneFixture {
 protected:
-    static constexpr float kFrame = 1.0f / 64.0f;
-
-    kes::Log storeLog;
-    std::unique_ptr<kes::SettingsStore> store = kes::SettingsStore::openInMemory(storeLog);
-    kes::Engine engine;
-    std::unique_ptr<kes::AudioSystem> audio;
-    std::unique_ptr<kes::InputSystem> input;
-
-    void SetUp() override {
-        GameManager::_instance.reset();
-        GameManager::EnvirenmentNo = 0;
-        GameManager::Car_number = 0;
-        GameManager::Level_fail = false;
-        VehicleSimpleControl::_instance.reset();
-        VehicleSimpleControl::FuelLevel = 100;
-        kes::Physics2D::resetSettings();
-        engine.setStore(store.get());
-        input = std::make_unique<kes::InputSystem>(engine);
-        audio = kes::AudioSystem::create(engine, true);
-        engine.addScene("Game", [](kes::Engine& e) { content::buildGameScene(e); });
-        engine.loadScene(0);
-        engine.frame(kFrame);
-    }
-    void TearDown() override {
-        GameManager::_instance.reset();
-        VehicleSimpleControl::_instance.reset();
-    }
-
     GameManager& gm() { return *GameManager::Instance(); }
     /// An off-screen surface of w x h (SDL's video on the dummy driver); null with a failure when none can be made.
     std::unique_ptr<kes::RenderSystem> headlessDrawing(int w, int h) {
@@ -123,9 +96,6 @@ protected:
         auto rs = kes::RenderSystem::create(engine, cfg, err);
         if (!rs) ADD_FAILURE() << err;
         return rs;
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(kFrame);
     }
     GameObject& find(const std::string& name) {
         GameObject* o = engine.find(name, true);

@@ -1,0 +1,54 @@
+// The game scene built in a bare engine (in-memory store, null audio,
+// injected input), as the content tests start from it.
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "content/game_scene.h"
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/physics2d/physics2d.h"
+#include "engine/store/settings_store.h"
+#include "gameflow/GameManager.h"
+#include "vehicle/VehicleSimpleControl.h"
+
+namespace kestrava {
+
+class GameSceneFixture : public ::testing::Test {
+public:
+    static constexpr float kFrame = 1.0f / 64.0f;
+
+    kes::Log storeLog;
+    std::unique_ptr<kes::SettingsStore> store = kes::SettingsStore::openInMemory(storeLog);
+    kes::Engine engine;
+    std::unique_ptr<kes::AudioSystem> audio;
+    std::unique_ptr<kes::InputSystem> input;
+
+    void SetUp() override {
+        GameManager::_instance.reset();
+        GameManager::EnvirenmentNo = 0;
+        GameManager::Car_number = 0;
+        GameManager::Level_fail = false;
+        VehicleSimpleControl::_instance.reset();
+        VehicleSimpleControl::FuelLevel = 100;
+        kes::Physics2D::resetSettings();
+        engine.setStore(store.get());
+        input = std::make_unique<kes::InputSystem>(engine);
+        audio = kes::AudioSystem::create(engine, true);
+        engine.addScene("Game", [](kes::Engine& e) { content::buildGameScene(e); });
+        engine.loadScene(0);
+        engine.frame(kFrame);
+    }
+    void TearDown() override {
+        GameManager::_instance.reset();
+        VehicleSimpleControl::_instance.reset();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.frame(kFrame);
+    }
+};
+
+}  // namespace kestrava
