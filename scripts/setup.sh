@@ -9,7 +9,7 @@ packages=(
   libbox2d-dev libbullet-dev libopenal-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
-  fonts-dejavu-core
+  fonts-dejavu-core libfontconfig-dev
 )
 
 missing=()

@@ -19,7 +19,9 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
 #include "engine/input/input.h"
+#include "engine/render/fonts.h"
 #include "engine/render/render_system.h"
+#include "engine/render/text_cache.h"
 #include "engine/store/data_dir.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/ui_system.h"
@@ -49,29 +51,50 @@ void catchStopSignals() {
 
 std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, Options& o) {
     CLI::App cli{setup.title + ": a side-view physics driving game", "kestrava"};
-    cli.set_version_flag("--version", setup.title + " " + setup.version);
-    cli.add_flag("--headless", o.headless, "No window and no audio device; draw off-screen");
-    cli.add_option("--script", o.script, "Run FILE and exit when it ends");
-    cli.add_option("--data-dir", o.dataDir, "Where the settings store, the log and screenshots live");
-    uint64_t seed = 0;
-    auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random generator (default: from the clock)");
-    std::string frameTime;
-    cli.add_option("--frame-time", frameTime, "Length of one headless frame in seconds (0.0001 to 1)");
-    cli.add_option("--renderer", o.renderer, "Window drawing: gpu (when the system has an accelerated renderer) or software")
-        ->check(CLI::IsMember({"gpu", "software"}));
-    std::string threads;
-    cli.add_option("--threads", threads, "Threads that draw a frame, 1 to 8 (default: the machine's cores, up to 8)");
+    cli.set_help_flag();  // added last, so the players' options lead the help
+    // Players' options first; the ones for scripts, tests and tools in a group of their own.
+    const std::string play = "Playing", tools = "Automation, tests and tools";
+    auto* full = cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 toggles)")->group(play);
+    cli.add_flag("--windowed", o.windowed, "Start in a window")->group(play)->excludes(full);
     std::string size;
-    cli.add_option("--size", size, "Window or surface size in pixels, WxH (default 1280x720)");
-    cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 toggles)");
-    cli.add_option("--record", o.record, "Write what the player does as a script that replays it");
-    cli.add_option("--scene", o.scene, "Start in this scene (name or number), for testing and tools");
+    cli.add_option("--size", size, "Window size in pixels (default 1280x720)")->type_name("WxH")->group(play);
+    cli.add_flag("--nosound", o.noSound, "Play without sound")->group(play);
+    cli.add_option("--data-dir", o.dataDir, "Where progress, settings, the log and screenshots live")
+        ->type_name("DIR")
+        ->group(play);
+    cli.add_flag("--headless", o.headless, "No window and no audio device; draw off-screen")->group(tools);
+    cli.add_option("--script", o.script, "Run FILE and exit when it ends")->type_name("FILE")->group(tools);
+    uint64_t seed = 0;
+    auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random generator (default: from the clock)")->group(tools);
+    std::string frameTime;
+    cli.add_option("--frame-time", frameTime, "Length of one headless frame in seconds (0.0001 to 1)")
+        ->type_name("S")
+        ->group(tools);
+    cli.add_option("--renderer", o.renderer, "Window drawing: gpu (when the system has an accelerated renderer) or software")
+        ->check(CLI::IsMember({"gpu", "software"}))
+        ->group(tools);
+    std::string threads;
+    cli.add_option("--threads", threads, "Threads that draw a frame, 1 to 8 (default: the machine's cores, up to 8)")
+        ->type_name("N")
+        ->group(tools);
+    cli.add_option("--record", o.record, "Write what the player does as a script that replays it")
+        ->type_name("FILE")
+        ->group(tools);
+    cli.add_option("--scene", o.scene, "Start in this scene (name or number), for testing and tools")->group(tools);
+    cli.add_option("--font", o.font, "Draw texts with this font file instead of the game's own choice")
+        ->type_name("FILE")
+        ->group(tools);
     cli.add_option("--check-run", o.checkRun,
                    "Re-simulate the best run kept for WORLD:VEHICLE (or the run log FILE) on a scratch store and "
-                   "compare its poses");
-    cli.add_flag("--developer", o.developer, "Show the developers' debug controls (they can wipe the saved progress)");
+                   "compare its poses")
+        ->group(tools);
+    cli.add_flag("--developer", o.developer, "Show the developers' debug controls (they can wipe the saved progress)")
+        ->group(tools);
     cli.add_option("--log-level", o.logLevel, "Debug log lines shown on stderr: info, warning, error or none")
-        ->check(CLI::IsMember({"info", "warning", "warn", "error", "none", "off"}));
+        ->check(CLI::IsMember({"info", "warning", "warn", "error", "none", "off"}))
+        ->group(tools);
+    cli.set_help_flag("-h,--help", "Print this help and exit");
+    cli.set_version_flag("--version", setup.title + " " + setup.version);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -218,9 +241,21 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     if (!engine.system<InputSystem>()) engine.addSystem(&input);
     UISystem::ensure(engine);  // after input, so the interface sees each frame's fresh pointers
 
-    auto audio = AudioSystem::create(engine, opt.headless);
+    auto audio = AudioSystem::create(engine, opt.headless || opt.noSound);
     // Headless, a clip is made only if something plays it.
-    if (!opt.headless) Synth::prepareInBackground();
+    if (!opt.headless && !opt.noSound) Synth::prepareInBackground();
+
+    // Without a face every text of the game would be missing: say so and stop.
+    FontFaces faces;
+    std::string fontError;
+    FontSources sources;
+    sources.preferred = opt.font;
+    if (!findFontFaces(sources, faces, fontError)) {
+        std::fprintf(stderr, "kestrava: %s\n", fontError.c_str());
+        return 2;
+    }
+    TextCache::setFontPaths(faces.regular, faces.bold);
+    engine.log().info("font " + faces.regular + ", bold " + faces.bold);
 
     RenderConfig rc;
     rc.width = opt.width;
@@ -237,6 +272,18 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
             std::fprintf(stderr, "No display? Play a script without a window:\n  kestrava --headless --script FILE\n");
         return 2;
     }
+    // On a scaled display the window's points are not its pixels: pointers come in points.
+    auto pointScale = [&] {
+        SDL_Window* w = render->window();
+        if (!w) return;
+        int pw = 0, ph = 0, ww = 0, wh = 0;
+        SDL_GetWindowSize(w, &ww, &wh);
+        if (SDL_GetRenderer(w) && SDL_GetRendererOutputSize(SDL_GetRenderer(w), &pw, &ph) == 0 && ww > 0) {
+            input.setPointScale(float(pw) / float(ww));
+            input.setScreenSize(pw, ph);
+        }
+    };
+    pointScale();
     render->setScreenshotFolder((std::filesystem::path(dataDir) / "screenshots").string());
     // Headless frames are drawn only when a screenshot asks, so long scripts stay fast.
     if (!opt.headless && !engine.system<RenderSystem>()) engine.addSystem(render.get());
@@ -291,6 +338,7 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) engine.quit();
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) pointScale();
             input.handleEvent(e);
             render->handleEvent(e);
             if (recorder) recorder->observe(e);

@@ -97,6 +97,32 @@ TEST_F(ExecutableTest, BadCommandLineIsExitTwo) {
     EXPECT_EQ(run("--version").status, 0);
 }
 
+TEST_F(ExecutableTest, HelpListsThePlayersOptionsBeforeTheAutomationOnes) {
+    ASSERT_EQ(run("--help").status, 0);
+    std::ifstream f(dir / "out.txt");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string help = ss.str();
+    const size_t automation = help.find("Automation");
+    ASSERT_NE(automation, std::string::npos) << help;
+    for (const char* player : {"--fullscreen", "--windowed", "--size WxH", "--nosound", "--data-dir DIR"}) {
+        EXPECT_NE(help.find(player), std::string::npos) << player;
+        EXPECT_LT(help.find(player), automation) << player;
+    }
+    for (const char* tool : {"--headless", "--script", "--seed", "--frame-time", "--record", "--scene", "--font"})
+        EXPECT_GT(help.find(tool), automation) << tool;
+    EXPECT_EQ(run("--fullscreen --windowed").status, 2) << "one or the other";
+}
+
+TEST_F(ExecutableTest, NosoundPlaysSilentlyAndABadFontFallsBackToTheGamesOwn) {
+    auto s = write("s.kes", "frames 3\n");
+    Outcome r = run("--nosound --log-level info --font /nonexistent/font.ttf --headless --data-dir " +
+                    (dir / "data").string() + " --script " + s.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("runs silently"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), std::string::npos) << r.err;
+}
+
 TEST_F(ExecutableTest, FailedScriptKeepsWhatEarlierLinesStored) {
     auto first = write("a.kes", "store set score 41\nframes 2\nstore set gems 7\nexpect frame == 0\nstore set score 0\n");
     EXPECT_EQ(script(first).status, 1);
