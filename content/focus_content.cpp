@@ -30,6 +30,8 @@ const PanelKeys kPanels[] = {
     {"AbilityPanelGamePlay", "RunShopContinueBtn", "RunShopCloseBtn"},
     {"RevivePanel", "ReviveBtn", "ReviveCloseBtn"},
     {"LevelFAilPanel", "FailRestartBtn", nullptr},
+    {"ExtrasPanel", "ExtrasLegacyBtn", "ExtrasCloseBtn"},
+    {"ReplayPanel", "ReplayPauseBtn", "ReplayCloseBtn"},
 };
 
 template <class T>

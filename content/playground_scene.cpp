@@ -15,6 +15,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/ui_builder.h"
 #include "gameflow/catalogue.h"
@@ -372,6 +373,8 @@ void buildPlaygroundScene(Engine& e) {
 
     // Interface: the star counter, its two buttons, the way back and the key help.
     GameObject& canvas = ui::canvas(e, "PlaygroundCanvas");
+    // The arrows, Space and the pad drive here; Tab and Enter still reach the buttons.
+    canvas.addComponent<kes::FocusScope>().mode = kes::KeyNavigation::TabOnly;
     Image& starPill = ui::panel(canvas, "StarPill", {{0, 0}, {110, 44}, {180, 58}}, pal::kPanel, 29);
     ui::icon(starPill.gameObject(), "StarIcon", {{0, 0.5f}, {34, 0}, {40, 40}}, {{0.5f, 0}, {0.62f, 0.36f}, {1, 0.38f},
              {0.7f, 0.6f}, {0.8f, 1}, {0.5f, 0.76f}, {0.2f, 1}, {0.3f, 0.6f}, {0, 0.38f}, {0.38f, 0.36f}}, pal::kYellow);

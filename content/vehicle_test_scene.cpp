@@ -11,6 +11,7 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/ui_builder.h"
 #include "gameflow/GameManager.h"
 #include "gameflow/catalogue.h"
@@ -167,6 +168,8 @@ void buildVehicleTestScene(Engine& e) {
     leadObj.addComponent<SmoothFollow2D>().setEnabled(false);
 
     GameObject& canvas = ui::canvas(e, "TestCanvas");
+    // The arrows, Space and the pad drive here; Tab and Enter still reach the buttons.
+    canvas.addComponent<kes::FocusScope>().mode = kes::KeyNavigation::TabOnly;
     ui::label(canvas, "TestTitle", "VEHICLE TEST", {{0.5f, 0}, {0, 40}, {500, 50}}, 40, pal::kWhite).outlineWidth = 4;
     Image& leadFrame = ui::image(canvas, "LeadFrame", {{0.83f, 0.19f}, {0, 0}, {392, 222}}, Color{0, 0, 0, 0}, 8);
     leadFrame.outlineWidth = 4;

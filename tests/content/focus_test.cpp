@@ -68,7 +68,7 @@ TEST_F(FocusTest, KeysWalkEveryPanelInOrder) {
         {"Down", "RateBtn", always, "down to the nearest of the round buttons"},
         {"Right", "LeaderboardBtn", always, "along the row"},
         {"Up", "PlayBtn", always, "up: back to PLAY"},
-        {"Up", "ArcheryBtn", always, "up again: the nearest corner button"},
+        {"Up", "ExtrasBtn", always, "up again: the nearest corner button"},
         {"Right", "PlayBtn", always, "and right to PLAY again"},
         {"Escape", "ExitNoBtn", [](FocusTest& t) { return t.shown("ExitPanel"); }, "Escape asks; NO is safe"},
         {"Left", "ExitYesBtn", always, "YES beside it"},
