@@ -141,7 +141,10 @@ bool GameObject::activeInHierarchy() const {
     return true;
 }
 
-void GameObject::setActive(bool on) { engine_.setActiveInternal(*this, on); }
+void GameObject::setActive(bool on) {
+    if (activeSelf_ == on) return;  // some panels are shown again every frame: nothing changes
+    engine_.setActiveInternal(*this, on);
+}
 
 void GameObject::setParent(GameObject* np, bool keepWorldPose) {
     if (np == parent_) return;
