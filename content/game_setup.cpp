@@ -3,6 +3,7 @@
 #include "content/archery_scene.h"
 #include "content/extras_scenes.h"
 #include "content/game_scene.h"
+#include "content/icon_art.h"
 #include "content/test_scene.h"
 #include "content/tiles.h"
 #include "content/vehicles.h"
@@ -16,6 +17,7 @@ namespace kestrava {
 const kes::GameSetup& gameSetup() {
     static const kes::GameSetup setup = [] {
         kes::GameSetup s;
+        s.icon = content::paintGameIcon;
         s.title = "Kestrava";
 #ifdef KES_VERSION
         s.version = KES_VERSION;

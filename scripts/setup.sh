@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, playing and testing need.
+# Installs every Debian package that building, playing and testing need;
+# with --play only what building and playing the game need.
 # Safe to run again: it only installs what is missing.
 set -euo pipefail
 
@@ -7,10 +8,12 @@ packages=(
   cmake g++ ninja-build pkg-config git
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   libbox2d-dev libbullet-dev libopenal-dev libsqlite3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   fonts-dejavu-core libfontconfig-dev
 )
+if [ "${1:-}" != "--play" ]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -284,6 +284,11 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
         }
     };
     pointScale();
+    if (SDL_Window* w = render->window(); w && setup.icon)
+        if (SDL_Surface* icon = renderIcon(setup.icon, 64)) {
+            SDL_SetWindowIcon(w, icon);
+            SDL_FreeSurface(icon);
+        }
     render->setScreenshotFolder((std::filesystem::path(dataDir) / "screenshots").string());
     // Headless frames are drawn only when a screenshot asks, so long scripts stay fast.
     if (!opt.headless && !engine.system<RenderSystem>()) engine.addSystem(render.get());

@@ -13,6 +13,7 @@
 
 #include "engine/app/script.h"
 #include "engine/core/engine.h"
+#include "engine/render/icon.h"
 
 namespace kes {
 
@@ -54,6 +55,8 @@ struct GameSetup {
     /// returns is a fault (naming the item and the field) and stops the game
     /// with exit status 2.
     std::function<std::vector<std::string>()> checkData;
+    /// Draws the window's icon; unset: the system's default.
+    IconPainter icon;
     /// The game's own script verbs, by name (checked when the script is read, run in order).
     GameVerbs verbs;
     /// Re-simulates the run kept for `which` (WORLD:VEHICLE) in the settings store under `dataDir` and says whether
