@@ -120,6 +120,7 @@ void buildLegacyMenuScene(Engine& e) {
     auto& sound = sm.addComponent<SoundManager>();
     sound.s1 = {&clickSrc};
     sound.m1 = {&musicSrc};
+    musicSrc.music = true;
     sound.c1 = {Synth::menuMusic()};
     auto pair = [&](const std::string& onName, const std::string& offName, const std::string& onText,
                     const std::string& offText, float y, const char* onOp, const char* offOp) {

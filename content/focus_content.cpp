@@ -30,6 +30,8 @@ const PanelKeys kPanels[] = {
     {"AbilityPanelGamePlay", "RunShopContinueBtn", "RunShopCloseBtn"},
     {"RevivePanel", "ReviveBtn", "ReviveCloseBtn"},
     {"LevelFAilPanel", "FailRestartBtn", nullptr},
+    {"SettingsPanel", "EffectsVolume", "SettingsBackBtn"},
+    {"ControlsPanel", "ControlsBackBtn", "ControlsBackBtn"},
     {"ExtrasPanel", "ExtrasLegacyBtn", "ExtrasCloseBtn"},
     {"ReplayPanel", "ReplayPauseBtn", "ReplayCloseBtn"},
 };

@@ -3,6 +3,7 @@
 #include "content/ads_content.h"
 #include "content/focus_content.h"
 #include "content/game_scene_build.h"
+#include "content/settings_content.h"
 #include "content/records_content.h"
 #include "content/pickups_content.h"
 #include "content/track_content.h"
@@ -97,6 +98,7 @@ void buildGameScene(kes::Engine& e) {
     water.setActive(false);
     gm.CarInWaterSound = &water;
     gm.BackGroundMusic = &soundObject(e, "BackGroundMusic", kes::Synth::get("menuMusic"), true, true);
+    gm.BackGroundMusic->getComponent<kes::AudioSource>()->music = true;
 
     buildAdObjects(e);
     buildGameServicesObject(e);
@@ -109,6 +111,7 @@ void buildGameScene(kes::Engine& e) {
     keys.pauseButton = b.pauseButton;
     keys.resumeButton = b.resumeButton;
     for (GameObject* o : {b.runShop, b.revive, b.fail, b.teleport, b.loading}) keys.blockers.emplace_back(o);
+    scene::buildSettings(b);
     wireFocus(e);
 
     e.endBuild();

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/app/player_settings.h"
 #include "engine/app/recorder.h"
 #include "engine/app/runner.h"
 #include "engine/app/screenshot.h"
@@ -122,6 +124,7 @@ std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, O
         }
         o.threads = threads[0] - '0';
     }
+    o.sizeGiven = !size.empty();
     if (!size.empty()) {
         auto side = [](std::string_view s, int& out) {
             if (s.empty() || s.size() > 5) return false;
@@ -257,11 +260,17 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     TextCache::setFontPaths(faces.regular, faces.bold);
     engine.log().info("font " + faces.regular + ", bold " + faces.bold);
 
+    // A window opens as the player left it, unless the command line says otherwise.
+    const PlayerSettings kept = PlayerSettings::read(*store);
     RenderConfig rc;
     rc.width = opt.width;
     rc.height = opt.height;
+    if (!opt.headless && !opt.sizeGiven && kept.windowW) rc.width = kept.windowW, rc.height = kept.windowH;
+    if (!opt.headless && kept.windowX != INT_MIN) rc.x = kept.windowX, rc.y = kept.windowY;
     rc.headless = opt.headless;
-    rc.fullscreen = opt.fullscreen;
+    rc.fullscreen = opt.fullscreen || (!opt.headless && kept.fullscreen && !opt.windowed);
+    rc.vsync = kept.vsync;
+    rc.pace = false;  // the frame cap paces the loop
     rc.gpu = opt.renderer == "gpu";
     rc.title = setup.title;
     std::string renderError;
@@ -337,6 +346,7 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
         }
     }
 
+    SettingsApplier settings(engine, audio.get(), render.get());
     bool windowOpen = !opt.headless;
     auto pumpEvents = [&]() {
         if (!windowOpen) return;
@@ -346,6 +356,9 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) pointScale();
             input.handleEvent(e);
             render->handleEvent(e);
+            if (e.type == SDL_WINDOWEVENT &&
+                (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+                settings.windowChanged();
             if (recorder) recorder->observe(e);
         }
     };
@@ -416,7 +429,7 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
         }
         engine.frame(dt);
         auto spent = std::chrono::duration<float>(clock::now() - now).count();
-        if (spent < 1.0f / 60.0f) SDL_Delay(Uint32((1.0f / 60.0f - spent) * 1000));
+        if (const float least = settings.minFrameSeconds(); spent < least) SDL_Delay(Uint32((least - spent) * 1000));
     }
     if (recorder) recorder->finish();
     store->commit();

@@ -27,6 +27,7 @@ struct Options {
     int threads = 0;  ///< drawing threads; 0 for the machine's default
     std::string renderer = "gpu";  ///< window drawing: "gpu" or "software"
     bool fullscreen = false;
+    bool sizeGiven = false;  ///< --size was on the command line
     bool windowed = false;  ///< --windowed: a window even if fullscreen was chosen before
     bool noSound = false;   ///< --nosound: the silent audio backend
     std::string font;       ///< --font FILE: tried before the game's own choice

@@ -135,6 +135,17 @@ void AudioSystem::pauseAll(bool paused) {
     if (!held() && devicePaused_) pauseDevice(false);
 }
 
+void AudioSystem::setVolumes(float effects, float music) {
+    effects = std::isfinite(effects) ? std::clamp(effects, 0.0f, 1.0f) : 1.0f;
+    music = std::isfinite(music) ? std::clamp(music, 0.0f, 1.0f) : 1.0f;
+    if (effects == effectsGain_ && music == musicGain_) return;
+    effectsGain_ = effects, musicGain_ = music;
+    for (auto* src : sources_) {
+        src->applyGain(src->main_);
+        for (auto& v : src->shots_) src->applyGain(v);
+    }
+}
+
 void AudioSystem::setAway(bool away) {
     away_ = away;
     if (!held() && devicePaused_) pauseDevice(false);
@@ -170,7 +181,7 @@ void AudioSystem::playClipAtPoint(const AudioClip& clip, Vec3 position, float vo
             alSourcef(v.al, AL_MAX_DISTANCE, 400);
             alSourcef(v.al, AL_ROLLOFF_FACTOR, 1);
             alSourcef(v.al, AL_PITCH, 1);
-            alSourcef(v.al, AL_GAIN, std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f);
+            alSourcef(v.al, AL_GAIN, std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) * effectsGain_ : 0.0f);
             if (!held()) alSourcePlay(v.al);
         }
     }
@@ -276,7 +287,8 @@ void AudioSource::attachToSystem() {
 }
 
 void AudioSource::applyGain(Voice& v) const {
-    if (v.al) alSourcef(v.al, AL_GAIN, mute_ ? 0.0f : std::clamp(volume_ * v.gain, 0.0f, 1.0f));
+    const float channel = system_ ? system_->channelGain(music) : 1.0f;
+    if (v.al) alSourcef(v.al, AL_GAIN, mute_ ? 0.0f : std::clamp(volume_ * v.gain * channel, 0.0f, 1.0f));
 }
 
 void AudioSource::startVoice(Voice& v, bool looping) {

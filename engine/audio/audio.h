@@ -49,6 +49,10 @@ public:
     bool away() const { return away_; }
     /// Silent for either reason.
     bool held() const { return paused_ || away_; }
+    /// The player's volumes, 0..1, for effects and for music sources; they
+    /// scale what the sources' own volume and mute leave on.
+    void setVolumes(float effects, float music);
+    float channelGain(bool music) const { return music ? musicGain_ : effectsGain_; }
     /// Length of the fade around a pause.
     static constexpr float kFadeSeconds = 0.05f;
     /// The gain over everything, 0..1: below 1 while fading around a pause.
@@ -89,6 +93,7 @@ private:
     std::string deviceName_;
     double clock_ = 0;
     bool paused_ = false, away_ = false;
+    float effectsGain_ = 1, musicGain_ = 1;
     bool devicePaused_ = false;
     float master_ = 1;
     uint64_t lastFrame_ = ~uint64_t(0);
@@ -111,6 +116,8 @@ public:
 
     /// Starts the clip when the source becomes enabled and active.
     bool playOnAwake = true;
+    /// Music follows the music volume, everything else the effects volume.
+    bool music = false;
 
     const ClipPtr& clip() const { return clip_; }
     /// A new clip stops the one playing.
@@ -168,6 +175,7 @@ private:
     void startVoice(Voice& v, bool looping);
     void releaseVoice(Voice& v);
     void applyGain(Voice& v) const;
+    friend class AudioSystem;
     void prune(double now);
     void attachToSystem();
 

@@ -30,7 +30,7 @@ std::unique_ptr<RenderSystem> RenderSystem::create(Engine& engine, const RenderC
     if (!cfg.headless) {
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (cfg.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        rs->window_ = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        rs->window_ = SDL_CreateWindow(cfg.title.c_str(), cfg.x, cfg.y, w, h, flags);
         if (!rs->window_) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return nullptr;

@@ -26,6 +26,7 @@ class Renderer;
 /// Window and surface settings.
 struct RenderConfig {
     int width = 1280, height = 720;  ///< pixels
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;  ///< where the window opens
     bool headless = false;           ///< off-screen surface, no window
     bool fullscreen = false;
     bool vsync = true;               ///< pace presents to the display; else 60 per second

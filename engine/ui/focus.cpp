@@ -211,7 +211,9 @@ void FocusNavigator::frame(InputSystem& in) {
     } else if (mode != KeyNavigation::TabOnly && (m.dir.x != 0 || m.dir.y != 0)) {
         auto* slider = dynamic_cast<Slider*>(focus_.get());
         if (slider && m.dir.y == 0) {
-            const float step = slider->wholeNumbers ? 1 : (slider->maxValue - slider->minValue) / 10;
+            // A tenth of the range a press (at least one step of a whole-number slider).
+            float step = (slider->maxValue - slider->minValue) / 10;
+            if (slider->wholeNumbers) step = std::max(1.0f, std::round(step));
             slider->setValue(slider->value() + m.dir.x * step);
             for (auto& f : slider->onValueChanged) f(slider->value());
         } else if (Selectable* s = nearest(all, m.dir)) {
