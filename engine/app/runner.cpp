@@ -179,7 +179,7 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
     }
     if (verb == "touch") {
         if (int e = needInput()) return e;
-        int id = int(std::stoll(w[2]));
+        int id = int(l.values[2].get<long long>());
         if (w[1] == "up")
             input->injectPointerUp(id);
         else if (w[1] == "down")
@@ -194,7 +194,7 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
             input->injectMouseMove({pixel(l.values[2]), pixel(l.values[3])});
             return 0;
         }
-        int button = int(std::stoll(w[2]));
+        int button = int(l.values[2].get<long long>());
         Vec2 at = w[1] == "down" ? Vec2{pixel(l.values[3]), pixel(l.values[4])} : input->mousePosition();
         input->injectMouseButton(button, w[1] == "down", at);
         return 0;
@@ -202,7 +202,7 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
     if (verb == "pad") {
         if (int e = needInput()) return e;
         if (w[1] == "axis") {
-            if (!input->injectPadAxis(w[2], float(l.values[3].get<double>())))
+            if (!input->injectPadAxis(w[2], float(std::clamp(l.values[3].get<double>(), -1.0, 1.0))))
                 return fail(script, l, 2, "unknown gamepad axis '" + w[2] + "' (Horizontal, Vertical, Throttle, Brake)");
             return 0;
         }

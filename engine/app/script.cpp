@@ -135,7 +135,8 @@ std::string validate(ScriptLine& l, const GameVerbs* verbs) {
     if (verb == "touch") {
         if (n < 2) return "'touch' takes down ID X Y, move ID X Y or up ID";
         long long id;
-        if (!isInteger(w[2], &id) || id < 0 || id > 9) return "finger ID must be 0 to 9, got '" + w[2] + "'";
+        if (!isInteger(w[2], &id) || id < 0 || id > 9) return "finger ID must be 0 to 9, got " + q(w[2]);
+        l.values[2] = id;
         if (w[1] == "up") return n == 2 ? "" : "'touch up' takes only the finger ID";
         if (w[1] != "down" && w[1] != "move") return "'touch' takes down, move or up, got '" + w[1] + "'";
         if (n != 4) return "'touch " + w[1] + "' takes ID X Y";
@@ -152,6 +153,7 @@ std::string validate(ScriptLine& l, const GameVerbs* verbs) {
         if (w[1] != "down" && w[1] != "up") return "'mouse' takes down, move or up, got '" + w[1] + "'";
         if (n < 2 || (w[2] != "0" && w[2] != "1" && w[2] != "2"))
             return "mouse BUTTON must be 0 (primary), 1 (secondary) or 2 (middle)";
+        l.values[2] = w[2][0] - '0';
         if (w[1] == "up") return n == 2 ? "" : "'mouse up' takes only the BUTTON";
         if (n != 4) return "'mouse down' takes BUTTON X Y";
         if (auto e = number(3, "X"); !e.empty()) return e;
@@ -265,9 +267,11 @@ std::optional<ScriptError> parseScript(const std::string& path, const std::strin
         ++lineNo;
         ScriptLine l;
         l.line = lineNo;
-        if (!splitWords(raw, l.words, l.quoted)) return ScriptError{err(shownText(path), lineNo, "unterminated quote")};
+        if (!splitWords(raw, l.words, l.quoted)) return ScriptError{shownText(err(path, lineNo, "unterminated quote"), 400)};
         if (l.words.empty()) continue;
-        if (std::string what = validate(l, verbs); !what.empty()) return ScriptError{err(shownText(path), lineNo, what)};
+        // Escaped as a whole: every verb's message is safe to print, whatever words it quotes.
+        if (std::string what = validate(l, verbs); !what.empty())
+            return ScriptError{shownText(err(path, lineNo, what), 400)};
         out.lines.push_back(std::move(l));
     }
     return std::nullopt;

@@ -182,6 +182,8 @@ TEST_F(ExecutableTest, BadInputGivesAClearMessageAndTheRightStatus) {
         {"a long unknown verb is cut", std::string(1 << 20, 'a') + "\n", "", 2, "s.kes:1: unknown verb 'aaaa"},
         {"a number too big for an int argument", "call GetEnvirementInfo 1e10\n", "", 2,
          "GetEnvirementInfo argument 1 has the wrong type or is out of range"},
+        {"a finger id with a NUL", std::string("touch up 1\0\n", 12), "", 2, "s.kes:1: finger ID must be 0 to 9, got '1\\x00'"},
+        {"an axis far past its end", "frames 1\npad axis Horizontal 1e300\nframes 1\n", "", 0, ""},
         {"hex and inf are not numbers", "frames 1\ntap 0x10 inf\n", "", 2, "s.kes:2: X must be a number, got '0x10'"},
         {"frame time NaN", "frames 1\n", "--frame-time nan", 2, "--frame-time takes seconds from 0.0001 to 1"},
         {"frame time infinite", "frames 1\n", "--frame-time inf", 2, "--frame-time takes seconds"},
