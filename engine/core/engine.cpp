@@ -341,6 +341,7 @@ void Engine::processRemovals() {
 }
 
 void Engine::compactLists() {
+    ++removalRounds_;
     auto dead = [](Component* c) { return c->destroyed_; };
     std::erase_if(updateList_, dead);
     std::erase_if(fixedList_, dead);

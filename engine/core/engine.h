@@ -238,6 +238,9 @@ public:
     void setEnabledInternal(Component& c, bool on);
     void retagged(GameObject& o, const std::string& oldTag);
     uint64_t nextSerial() { return ++serial_; }
+    /// Changes whenever an object or a component is added or removed, so a
+    /// system may keep what it found on objects until then.
+    uint64_t structureVersion() const { return serial_ + removalRounds_; }
     bool inBuild() const { return building_ > 0; }
 
 private:
@@ -297,6 +300,7 @@ private:
     int building_ = 0;
     bool listsDirty_ = false;
     mutable uint64_t sceneWalks_ = 0;
+    uint64_t removalRounds_ = 0;
     // Tagged objects by tag, each list in creation order.
     std::map<std::string, std::vector<GameObject*>, std::less<>> byTag_;
     void untag(GameObject& o, std::string_view tag);

@@ -60,15 +60,43 @@ void UISystem::layout() {
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     canvasRank_ = 0;
     for (Canvas* c : canvases) {
-        layoutNode(c->gameObject(), RectF{0, 0, s.x, s.y}, c->scaleFactor(s), false, true);
+        layoutNode(c->gameObject(), RectF{0, 0, s.x, s.y}, c->scaleFactor(s), false, true, nullptr);
         ++canvasRank_;
     }
 }
 
-void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool isRoot) {
+const UISystem::Parts& UISystem::partsOf(GameObject& o) {
+    if (partsVersion_ != engine_.structureVersion()) {
+        parts_.clear();
+        partsVersion_ = engine_.structureVersion();
+    }
+    auto [it, fresh] = parts_.try_emplace(&o);
+    Parts& p = it->second;
+    if (!fresh) return p;
+    p.rect = o.getComponent<RectTransform>();
+    p.selectable = o.getComponent<Selectable>();
+    p.graphic = o.getComponent<Graphic>();
+    p.canvas = o.getComponent<Canvas>() != nullptr;
+    p.graphics = o.getComponents<Graphic>();
+    p.selectables = o.getComponents<Selectable>();
+    return p;
+}
+
+// Whether pointers hit the element (and stop at it), as hitsPointers says.
+bool UISystem::hits(const Parts& p) const {
+    for (Graphic* g : p.graphics)
+        if (!g->destroyed_ && g->enabled() && g->raycastTarget) return true;
+    for (Selectable* s : p.selectables)
+        if (!s->destroyed_ && s->enabled()) return true;
+    return false;
+}
+
+void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool isRoot,
+                          Selectable* controlAbove) {
     if (!o.activeSelf() || o.isDestroyed()) return;
     RectF r = parent;
-    auto* rt = o.getComponent<RectTransform>();
+    const Parts& parts = partsOf(o);
+    auto* rt = parts.rect;
     if (rt && !isRoot) {
         float ax0 = parent.x + rt->anchorMin.x * parent.w, ax1 = parent.x + rt->anchorMax.x * parent.w;
         float ay0 = parent.y + rt->anchorMin.y * parent.h, ay1 = parent.y + rt->anchorMax.y * parent.h;
@@ -83,7 +111,7 @@ void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool 
         r.y = py - rt->pivot.y * r.h;
         scale *= std::abs(ls.y);
     }
-    auto* sel = o.getComponent<Selectable>();
+    Selectable* sel = parts.selectable;
     if (sel && sel->enabled()) {
         if (dynamic_cast<Button*>(sel) && !sel->interactable) greyed = true;
         bool down = sel->pressed() && sel->interactable;
@@ -93,12 +121,17 @@ void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool 
             r = {c.x - r.w * 0.47f, c.y - r.h * 0.47f + 2 * scale, r.w * 0.94f, r.h * 0.94f};
             scale *= 0.94f;
         }
-        if (auto* g = o.getComponent<Graphic>()) g->stateTint = down ? sel->pressedTint : sel->normalTint;
+        if (Graphic* g = parts.graphic) g->stateTint = down ? sel->pressedTint : sel->normalTint;
     }
     if (rt) rt->rect_ = r;
     if (auto* s = dynamic_cast<Slider*>(sel)) s->lastRect_ = r;
-    entries_.push_back({&o, r, scale, greyed, canvasRank_});
-    for (GameObject* ch : o.children()) layoutNode(*ch, r, scale, greyed, false);
+    // Found once here, not again for every point asked about: the control a
+    // press lands on is this object's enabled one, else none at a canvas, else the parent's.
+    Selectable* control = sel && sel->enabled() ? (sel->interactable ? sel : nullptr)
+                          : parts.canvas ? nullptr
+                                         : controlAbove;
+    entries_.push_back({&o, r, scale, greyed, canvasRank_, sel, control, hits(parts)});
+    for (GameObject* ch : o.children()) layoutNode(*ch, r, scale, greyed, false, control);
 }
 
 RectF UISystem::rectOf(GameObject& o) {
@@ -123,20 +156,14 @@ std::vector<UIHit> UISystem::raycastAll(Vec2 px) {
     std::vector<UIHit> hits;
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         if (!it->rect.contains(px)) continue;
-        if (hitsPointers(*it->object)) hits.push_back({it->object, it->rect});
+        if (it->hits) hits.push_back({it->object, it->rect});
     }
     return hits;
 }
 
 Selectable* UISystem::controlInLayout(Vec2 px) const {
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        if (!it->rect.contains(px) || !hitsPointers(*it->object)) continue;
-        for (GameObject* o = it->object; o; o = o->parent()) {
-            if (auto* s = o->getComponent<Selectable>(); s && s->enabled()) return s->interactable ? s : nullptr;
-            if (o->getComponent<Canvas>()) break;
-        }
-        return nullptr;
-    }
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+        if (it->hits && it->rect.contains(px)) return it->control;
     return nullptr;
 }
 
@@ -145,7 +172,7 @@ std::vector<Reachable> UISystem::reachableControls() {
     std::vector<Reachable> out;
     const Vec2 s = screen();
     for (auto& e : entries_) {
-        auto* sel = e.object->getComponent<Selectable>();
+        Selectable* sel = e.selectable;
         if (!sel || !sel->enabled() || !sel->interactable || e.rect.w < 1 || e.rect.h < 1) continue;
         const Vec2 c = e.rect.center();
         if (c.x < 0 || c.y < 0 || c.x >= s.x || c.y >= s.y) continue;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -78,12 +79,29 @@ public:
     std::vector<RectF> lastImmediateButtons_;
 
 private:
+    // The interface components of one object, found once until objects or
+    // components come or go.
+    struct Parts {
+        RectTransform* rect = nullptr;
+        Selectable* selectable = nullptr;
+        Graphic* graphic = nullptr;
+        bool canvas = false;
+        std::vector<Graphic*> graphics;
+        std::vector<Selectable*> selectables;
+    };
+    const Parts& partsOf(GameObject& o);
+    bool hits(const Parts& p) const;
+    std::unordered_map<const GameObject*, Parts> parts_;
+    uint64_t partsVersion_ = ~uint64_t(0);
     struct Entry {
         GameObject* object;
         RectF rect;
         float scale;
         bool greyed;
         int canvas;
+        Selectable* selectable;  // the object's own, enabled or not
+        Selectable* control;     // what a press here presses (the nearest enabled one up to the canvas)
+        bool hits;               // pointers hit the element and stop at it
     };
     struct Track {
         Ref<Selectable> target;
@@ -91,7 +109,7 @@ private:
         bool alive = false;
     };
     void layout();
-    void layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool pressedAbove);
+    void layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool isRoot, Selectable* controlAbove);
     /// The control a press at `px` lands on, from the last layout.
     Selectable* controlInLayout(Vec2 px) const;
     static bool hitsPointers(const GameObject& o);
