@@ -216,6 +216,15 @@ int runApp(int argc, char** argv, const GameSetup& setup) {
 
 namespace {
 
+// kestrava.log becomes kestrava.log.1, .1 becomes .2 ..., the oldest goes: the last few sessions stay.
+void rotateLogs(const std::string& file, int keep) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove(file + "." + std::to_string(keep), ec);
+    for (int i = keep - 1; i >= 1; --i) fs::rename(file + "." + std::to_string(i), file + "." + std::to_string(i + 1), ec);
+    fs::rename(file, file + ".1", ec);
+}
+
 int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
     std::string dirError;
@@ -224,9 +233,14 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
         return 2;
     }
 
+    // A second copy of the game on the same folder only reads it: two writers would mix their purchases.
+    InstanceLock instance(dataDir);
+    const std::string logFile = (std::filesystem::path(dataDir) / (instance.owned() ? "kestrava.log" : "kestrava-2.log")).string();
+    if (instance.owned()) rotateLogs(logFile, 4);
+
     Engine engine;
     engine.log().setConsoleLevel(Log::parseLevel(opt.logLevel).value_or(LogLevel::Warning));
-    if (!engine.log().openFile((std::filesystem::path(dataDir) / "kestrava.log").string()))
+    if (!engine.log().openFile(logFile))
         engine.log().warning("cannot write the log file in " + dataDir);
     uint64_t seed = opt.seed ? *opt.seed
                              : uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) & 0x7fffffff;
@@ -236,13 +250,23 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     if (opt.threads > 0) setRasterThreads(opt.threads);
     engine.log().info("drawing on " + std::to_string(rasterThreads()) + " thread" + (rasterThreads() == 1 ? "" : "s"));
 
-    auto store = SettingsStore::open((std::filesystem::path(dataDir) / "settings.db").string(), engine.log());
+    const std::string storeFile = (std::filesystem::path(dataDir) / "settings.db").string();
+    auto store = instance.owned() ? SettingsStore::open(storeFile, engine.log())
+                                  : SettingsStore::openReadOnly(storeFile, engine.log());
     engine.setStore(store.get());
+    std::string startNotice;
+    if (!instance.owned()) {
+        startNotice = "Kestrava is already running on this data folder: this copy will not save progress";
+        engine.log().warning(startNotice + " (" + dataDir + ")");
+    } else if (store->inMemory()) {
+        startNotice = "Progress will not be saved: the data folder cannot be written";
+    }
 
     InputSystem input(engine);
     input.setScreenSize(opt.width, opt.height);
     if (!engine.system<InputSystem>()) engine.addSystem(&input);
-    UISystem::ensure(engine);  // after input, so the interface sees each frame's fresh pointers
+    UISystem& ui = UISystem::ensure(engine);  // after input, so the interface sees each frame's fresh pointers
+    if (!startNotice.empty()) ui.showNotice(startNotice, 8);
 
     auto audio = AudioSystem::create(engine, opt.headless || opt.noSound);
     // Headless, a clip is made only if something plays it.
@@ -298,6 +322,9 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
             SDL_SetWindowIcon(w, icon);
             SDL_FreeSurface(icon);
         }
+    render->onScreenshot = [&ui](const std::string& path) {
+        ui.showNotice("Screenshot saved: " + std::filesystem::path(path).filename().string());
+    };
     render->setScreenshotFolder((std::filesystem::path(dataDir) / "screenshots").string());
     // Headless frames are drawn only when a screenshot asks, so long scripts stay fast.
     if (!opt.headless && !engine.system<RenderSystem>()) engine.addSystem(render.get());

@@ -88,7 +88,9 @@ nlohmann::json build(Engine& engine, bool withObjects, std::string_view objectPa
         if (Selectable* f = ui->focus().focused()) focus["object"] = f->gameObject().name;
         focus["device"] = ui->focus().device();
         focus["ring"] = ui->focus().ringShown();
+        if (!ui->notice().empty()) s["notice"] = ui->notice();
     }
+    if (!s.contains("notice")) s["notice"] = nullptr;
     s["focus"] = std::move(focus);
     if (auto* in = engine.system<InputSystem>()) s["window"] = {{"active", in->appActive()}};
     for (auto& [name, section] : sections())

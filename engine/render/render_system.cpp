@@ -215,8 +215,10 @@ void RenderSystem::readBack() {
     // The frame just drawn, before it is presented (the back buffer is undefined after).
     if (SDL_RenderReadPixels(windowRenderer_, nullptr, SDL_PIXELFORMAT_RGB888, surface_->pixels, surface_->pitch) != 0)
         engine_.log().error(std::string("cannot read the frame back: ") + SDL_GetError());
-    else if (saveSurface(path, err))
+    else if (saveSurface(path, err)) {
         engine_.log().info("screenshot " + path);
+        if (onScreenshot) onScreenshot(path);
+    }
     else
         engine_.log().error(err);
 }
@@ -272,9 +274,10 @@ void RenderSystem::handleEvent(const SDL_Event& e) {
             return;
         }
         std::string err;
-        if (screenshot(path, err))
+        if (screenshot(path, err)) {
             engine_.log().info("screenshot " + path);
-        else
+            if (onScreenshot) onScreenshot(path);
+        } else
             engine_.log().error(err);
     }
 }

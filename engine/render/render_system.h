@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,8 @@ public:
     void handleEvent(const SDL_Event& e);
     /// Folder F12 writes into (created when needed).
     void setScreenshotFolder(std::string folder) { screenshotFolder_ = std::move(folder); }
+    /// Told the file of each F12 screenshot once it is written.
+    std::function<void(const std::string&)> onScreenshot;
     /// Changes the drawing size (headless surface; a window follows its own size).
     void resize(int w, int h);
     SDL_Window* window() { return window_; }

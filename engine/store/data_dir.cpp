@@ -1,6 +1,10 @@
 #include "engine/store/data_dir.h"
 
-#include <SDL.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,16 +13,38 @@
 namespace kes {
 
 std::string defaultDataDir() {
-    if (char* pref = SDL_GetPrefPath("Kestrava", "Kestrava")) {
-        std::string dir(pref);
-        SDL_free(pref);
-        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-        if (!dir.empty()) return dir;
-    }
+    namespace fs = std::filesystem;
+    std::string base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.local/share/kestrava";
-    // No home at all (a bare service account): next to where we were started.
-    return "kestrava-data";
+    // The XDG rules ignore a relative XDG_DATA_HOME.
+    if (xdg && *xdg == '/')
+        base = xdg;
+    else if (home && *home)
+        base = std::string(home) + "/.local/share";
+    else
+        return "kestrava-data";  // no home at all (a bare service account): next to where we were started
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::string dir = base + "/kestrava";
+    std::error_code ec;
+    const fs::path old = fs::path(base) / "Kestrava" / "Kestrava";
+    if (!fs::exists(dir, ec) && fs::is_directory(old, ec)) {
+        fs::rename(old, dir, ec);
+        if (!ec) fs::remove(old.parent_path(), ec);  // only if it is empty now
+    }
+    return dir;
+}
+
+InstanceLock::InstanceLock(const std::string& dir) {
+    const std::string file = dir + "/kestrava.lock";
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A folder we cannot write to cannot be mixed up by two copies either.
+    if (fd_ < 0) return;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) owned_ = errno != EWOULDBLOCK;
+}
+
+InstanceLock::~InstanceLock() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool ensureDir(const std::string& dir, std::string& error) {

@@ -5,9 +5,26 @@
 
 namespace kes {
 
-/// The per-user data folder (SDL's preference path for Kestrava), without a trailing separator;
-/// $HOME/.local/share/kestrava when SDL cannot give one.
+/// The per-user data folder, one level under the XDG data home:
+/// $XDG_DATA_HOME/kestrava, or $HOME/.local/share/kestrava. A folder left by
+/// an older build at .../Kestrava/Kestrava is moved there first.
 std::string defaultDataDir();
+
+/// One copy of the game per data folder: holds an advisory lock on a file in
+/// it for as long as it lives. A second copy finds it held.
+class InstanceLock {
+public:
+    explicit InstanceLock(const std::string& dir);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+    /// False when another running copy holds the folder.
+    bool owned() const { return owned_; }
+
+private:
+    int fd_ = -1;
+    bool owned_ = true;
+};
 
 /// Makes `dir` and its parents if needed. False, with the reason in `error`, when it cannot be a folder.
 bool ensureDir(const std::string& dir, std::string& error);

@@ -151,6 +151,12 @@ std::unique_ptr<SettingsStore> SettingsStore::openInMemory(Log& log) {
     return std::unique_ptr<SettingsStore>(new SettingsStore("", log));
 }
 
+std::unique_ptr<SettingsStore> SettingsStore::openReadOnly(const std::string& path, Log& log) {
+    std::unique_ptr<SettingsStore> store(new SettingsStore(path, log));
+    store->loadReadOnly();
+    return store;
+}
+
 std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path, Log& log) {
     std::unique_ptr<SettingsStore> store(new SettingsStore(path, log));
     store->openFile();
@@ -193,6 +199,12 @@ void SettingsStore::openFile() {
         if (attempt == 0 && isDamaged(rc) && fs::exists(path_, ec)) {
             if (!moveAside(why)) return;
             continue;
+        }
+        // A file we may read but not write (a read-only folder or disk): its progress is still shown.
+        if (fs::exists(path_, ec) && loadReadOnly()) {
+            reportError("the settings store " + path_ + " cannot be written (" + why + "); its values are read" +
+                        kInMemoryNote);
+            return;
         }
         reportError("cannot open the settings store " + path_ + ": " + why + kInMemoryNote);
         return;
@@ -319,6 +331,20 @@ int SettingsStore::loadBlobs(sqlite3* conn, std::string& why) {
     if (rc != SQLITE_OK) why = message(conn, rc);
     sqlite3_finalize(st);
     return rc;
+}
+
+bool SettingsStore::loadReadOnly() {
+    sqlite3* conn = nullptr;
+    std::string why;
+    bool ok = false;
+    if (sqlite3_open_v2(path_.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(conn, kBusyTimeoutMs);
+        ok = loadRows(conn, why) == SQLITE_OK;
+        if (!ok) values_.clear();
+        if (loadBlobs(conn, why) != SQLITE_OK) blobs_.clear();
+    }
+    sqlite3_close_v2(conn);
+    return ok;
 }
 
 void SettingsStore::loadNewer(int version) {

@@ -33,6 +33,9 @@ public:
     static std::unique_ptr<SettingsStore> open(const std::string& path, Log& log);
     /// A store that never touches the disk.
     static std::unique_ptr<SettingsStore> openInMemory(Log& log);
+    /// The values of the file at `path`, read once and then kept in memory
+    /// only: the file is never written (another copy of the game owns it).
+    static std::unique_ptr<SettingsStore> openReadOnly(const std::string& path, Log& log);
 
     ~SettingsStore() override;
     SettingsStore(const SettingsStore&) = delete;
@@ -89,6 +92,8 @@ private:
     int loadBlobs(sqlite3* conn, std::string& why);
     /// Reads a newer build's file without writing it and keeps its values in memory.
     void loadNewer(int version);
+    /// Reads the file's values into memory without writing it; false when it cannot be read.
+    bool loadReadOnly();
     /// Renames the damaged file (and its journals) out of the way; false if it has to stay.
     bool moveAside(const std::string& why);
     void reportError(const std::string& text);

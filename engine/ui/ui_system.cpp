@@ -224,6 +224,7 @@ void UISystem::pointerEnded(int id, Vec2 pos, bool cancelled) {
 }
 
 void UISystem::beginFrame() {
+    if (!notice_.empty() && (noticeLeft_ -= engine_.time().unscaledDeltaTime) <= 0) notice_.clear();
     if (!immediate_.empty()) {
         // Nothing drew last frame's immediate items (no render system).
         lastImmediateButtons_.clear();
@@ -306,6 +307,24 @@ void UISystem::drawOverlay(Painter& p) {
     }
     immediate_.clear();
     focus_.draw(p);
+    if (!notice_.empty()) {
+        const Vec2 s = screen();
+        const float k = std::max(s.y / 720, 0.4f);
+        TextStyle st;
+        st.size = 22 * k;
+        st.bold = true;
+        st.color = Color{1, 1, 1, 1};
+        const float w = std::min(p.measureText(notice_, st.size, true).x + 40 * k, s.x - 16 * k), h = 46 * k;
+        RectF box{(s.x - w) / 2, 12 * k, w, h};
+        p.fillRoundedRect(box, h / 2, Color{0.05f, 0.07f, 0.12f, 0.85f});
+        p.strokeRoundedRect(box, h / 2, 2 * k, Color{1.0f, 0.82f, 0.25f, 0.9f});
+        p.text(notice_, box, st);
+    }
+}
+
+void UISystem::showNotice(std::string text, float seconds) {
+    notice_ = std::move(text);
+    noticeLeft_ = seconds;
 }
 
 bool ImmediateGui::button(const RectF& rect, const std::string& label) {

@@ -61,6 +61,11 @@ public:
     /// Every control a pointer could press at its centre inside the screen,
     /// in drawing order, from this frame's layout.
     std::vector<Reachable> reachableControls();
+    /// A short line at the top of the screen over everything (a screenshot
+    /// taken, progress that will not be saved), for `seconds` of unscaled time.
+    void showNotice(std::string text, float seconds = 3);
+    /// The notice on screen, or "".
+    const std::string& notice() const { return notice_; }
     /// Keyboard and gamepad focus.
     FocusNavigator& focus() { return focus_; }
     Vec2 screenSize() const { return screen(); }
@@ -126,6 +131,8 @@ private:
     uint64_t immediateFrame_ = 0;
     int canvasRank_ = 0;
     FocusNavigator focus_{*this};
+    std::string notice_;
+    float noticeLeft_ = 0;
 };
 
 /// Buttons and labels drawn and tested in one call, at pixel rectangles

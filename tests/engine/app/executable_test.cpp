@@ -1,5 +1,7 @@
 // The real executable, driven from outside through the automation contract.
 #include <gtest/gtest.h>
+
+#include "engine/store/data_dir.h"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +123,29 @@ TEST_F(ExecutableTest, NosoundPlaysSilentlyAndABadFontFallsBackToTheGamesOwn) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("runs silently"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), std::string::npos) << r.err;
+}
+
+TEST_F(ExecutableTest, ASecondCopyOnTheSameFolderShowsTheProgressButSavesNothing) {
+    ASSERT_EQ(script(write("a.kes", "store set score 3\nframes 2\nexpect notice == null\n")).status, 0);
+    {
+        // A first copy holds the folder.
+        kes::InstanceLock first((dir / "data").string());
+        ASSERT_TRUE(first.owned());
+        Outcome r = script(write("b.kes", "expect store.score == 3\nstore set score 500\nframes 2\n"
+                                          "expect store.score == 500\nexpect notice == \"Kestrava is already running "
+                                          "on this data folder: this copy will not save progress\"\n"));
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    Outcome r = script(write("c.kes", "expect store.score == 3\n"));
+    EXPECT_EQ(r.status, 0) << "the second copy's purchase never reached the file: " << r.err;
+}
+
+TEST_F(ExecutableTest, TheLogKeepsTheLastFewSessions) {
+    auto s = write("s.kes", "frames 1\n");
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(script(s).status, 0);
+    for (const char* f : {"kestrava.log", "kestrava.log.1", "kestrava.log.2", "kestrava.log.3", "kestrava.log.4"})
+        EXPECT_TRUE(fs::exists(dir / "data" / f)) << f;
+    EXPECT_FALSE(fs::exists(dir / "data" / "kestrava.log.5"));
 }
 
 TEST_F(ExecutableTest, FailedScriptKeepsWhatEarlierLinesStored) {

@@ -413,10 +413,29 @@ TEST_F(StoreFile, DefaultDataDirIsAFolderUnderTheUsersDataHome) {
     std::string d = defaultDataDir();
     oldHome.empty() ? unsetenv("HOME") : setenv("HOME", oldHome.c_str(), 1);
     oldXdg.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
-    EXPECT_EQ(d.rfind(dir.string(), 0), 0u) << d;
-    EXPECT_NE(d.back(), '/');
+    EXPECT_EQ(d, (dir / "data" / "kestrava").string()) << "one level under the data home, lower case";
     std::string error;
     EXPECT_TRUE(ensureDir(d, error)) << error;
+}
+
+TEST_F(StoreFile, AnOlderBuildsDoubledFolderMovesToTheOneFolderAndASecondCopyFindsItHeld) {
+    std::string oldXdg = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+    const fs::path home = dir / "xdg";
+    fs::create_directories(home / "Kestrava" / "Kestrava");
+    std::ofstream(home / "Kestrava" / "Kestrava" / "settings.db") << "x";
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    std::string d = defaultDataDir();
+    oldXdg.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
+    EXPECT_EQ(d, (home / "kestrava").string());
+    EXPECT_TRUE(fs::exists(home / "kestrava" / "settings.db")) << "the old progress came along";
+    EXPECT_FALSE(fs::exists(home / "Kestrava"));
+
+    InstanceLock first(d);
+    EXPECT_TRUE(first.owned());
+    {
+        InstanceLock second(d);
+        EXPECT_FALSE(second.owned());
+    }
 }
 
 }  // namespace
