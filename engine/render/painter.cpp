@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/render/text_cache.h"
@@ -569,16 +570,23 @@ void Painter::blendCoverage(const TextCache::Entry& t, float dx, float dy, float
     cols.resize(size_t(x1 - x0));
     for (int x = x0; x < x1; ++x) cols[size_t(x - x0)] = std::clamp(int((x + 0.5f - dx) * sx), 0, t.w - 1);
     auto* base = static_cast<uint8_t*>(target_->pixels);
-    for (int y = y0; y < y1; ++y) {
-        const uint8_t* src = t.coverage.data() + size_t(std::clamp(int((y + 0.5f - dy) * sy), 0, t.h - 1)) * size_t(t.w);
-        auto* row = reinterpret_cast<Uint32*>(base + size_t(y) * target_->pitch);
-        for (int x = x0; x < x1; ++x) {
-            Uint32 a = src[cols[size_t(x - x0)]];
-            if (a == 0) continue;
-            a = (a * ca + 127) / 255;
-            row[x] = blendOver(row[x], cr, cg, cb, a, rs, gs, bs);
+    auto rows = [&](auto r, auto g, auto b) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* src = t.coverage.data() + size_t(std::clamp(int((y + 0.5f - dy) * sy), 0, t.h - 1)) * size_t(t.w);
+            auto* row = reinterpret_cast<Uint32*>(base + size_t(y) * target_->pitch);
+            for (int x = x0; x < x1; ++x) {
+                Uint32 a = src[cols[size_t(x - x0)]];
+                if (a == 0) continue;
+                a = (a * ca + 127) / 255;
+                row[x] = blendOver(row[x], cr, cg, cb, a, r, g, b);
+            }
         }
-    }
+    };
+    // The drawing surface's RGB888 with its shifts known at compile time; any other layout as it comes.
+    if (rs == 16 && gs == 8 && bs == 0)
+        rows(std::integral_constant<int, 16>{}, std::integral_constant<int, 8>{}, std::integral_constant<int, 0>{});
+    else
+        rows(rs, gs, bs);
 }
 
 void Painter::rasterReference(const SDL_Vertex& va, const SDL_Vertex& vb, const SDL_Vertex& vc, int stripe, int stripes) {

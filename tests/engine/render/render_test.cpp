@@ -596,6 +596,8 @@ TEST(GpuWindow, DrawsTheRenderTestSceneCloseToTheSoftwarePicture) {
     for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) SDL_Delay(50);
     setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // Earlier tests in this process may hold video on the dummy driver.
+    while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display in Xvfb: " << SDL_GetError();
     {
         Engine engine;
