@@ -106,7 +106,7 @@ void buildSettings(Build& b) {
     };
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 3; ++c) {
-            Text& t = ui::label(cd, "ControlsCell", rows[r][c], {{0, 0}, {60 + (c == 0 ? 0.0f : 300 + 300 * float(c - 1)), 120 + 46 * float(r)}, {c == 0 ? 350.0f : 290.0f, 42}, {0, 0}},
+            Text& t = ui::label(cd, "ControlsCell", rows[r][c], {{0, 0}, {c == 0 ? 60.0f : c == 1 ? 430.0f : 700.0f, 120 + 46 * float(r)}, {c == 0 ? 360.0f : 260.0f, 42}, {0, 0}},
                                 r == 0 ? 26 : 24, r == 0 ? pal::kYellow : pal::kWhite, TextAlign::MiddleLeft);
             t.outlineWidth = 0;
         }

@@ -95,6 +95,7 @@ void strokeOutline(Painter& p, const std::vector<Vec2>& pts, const std::vector<b
 float Canvas::scaleFactor(Vec2 screen) const {
     float sw = referenceResolution.x > 0 ? screen.x / referenceResolution.x : 1;
     float sh = referenceResolution.y > 0 ? screen.y / referenceResolution.y : 1;
+    if (fitInside) return std::min(sw, sh);
     // Blend in log space so 0.5 sits between the two fairly.
     float t = clamp01(matchWidthOrHeight);
     return std::exp(std::log(std::max(sw, 1e-6f)) * (1 - t) + std::log(std::max(sh, 1e-6f)) * t);

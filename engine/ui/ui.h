@@ -24,6 +24,10 @@ public:
     Vec2 referenceResolution{1280, 720};
     /// 0 scales with the screen width, 1 with its height, between blends the two.
     float matchWidthOrHeight = 1;
+    /// Scale so the whole reference frame fits the screen (the smaller of the
+    /// width and height factors): a 4:3 or portrait screen shrinks the layout
+    /// instead of cutting it; overrides matchWidthOrHeight.
+    bool fitInside = false;
     /// Pixels per reference pixel on a screen of `screen` pixels.
     float scaleFactor(Vec2 screen) const;
     void awake();

@@ -7,7 +7,9 @@ namespace kes::ui {
 GameObject& canvas(Engine& e, const std::string& name, int sortingOrder) {
     GameObject& o = e.createObject(name);
     o.layer = layers::kInterface;
-    o.addComponent<Canvas>().sortingOrder = sortingOrder;
+    auto& c = o.addComponent<Canvas>();
+    c.sortingOrder = sortingOrder;
+    c.fitInside = true;  // every control stays on screen from 4:3 to portrait
     return o;
 }
 
