@@ -112,6 +112,13 @@ void buildGameScene(kes::Engine& e) {
     keys.resumeButton = b.resumeButton;
     for (GameObject* o : {b.runShop, b.revive, b.fail, b.teleport, b.loading}) keys.blockers.emplace_back(o);
     scene::buildSettings(b);
+    if (GameObject* card = e.find("TutorialTips", true)) {
+        auto& yield = wiring.addComponent<YieldTo>();
+        yield.target = card;
+        for (const Ref<kes::Text>* t : {&gm.LevelFailText, &gm.FrontFlipText, &gm.BackFlipText, &gm.InAirText,
+                                        &gm.InAirScoreText, &gm.NextLevelAchieveText})
+            if (kes::Text* text = t->get()) yield.watch.emplace_back(&text->gameObject());
+    }
     wireFocus(e);
 
     e.endBuild();

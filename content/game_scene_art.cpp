@@ -143,8 +143,11 @@ Text& balancePill(GameObject& parent, const std::string& name, const std::string
         gemIcon(pill.gameObject(), "GemIcon", icon);
     else
         coinIcon(pill.gameObject(), "CoinIcon", icon);
-    return ui::label(pill.gameObject(), valueName, "0", {{1, 0.5f}, {-18, 0}, {at.size.x - d - 30, at.size.y}, {1, 0.5f}},
-                     at.size.y * 0.56f, ui::palette::kWhite, TextAlign::MiddleRight);
+    Text& value = ui::label(pill.gameObject(), valueName, "0", {{1, 0.5f}, {-18, 0}, {at.size.x - d - 30, at.size.y}, {1, 0.5f}},
+                            at.size.y * 0.56f, ui::palette::kWhite, TextAlign::MiddleRight);
+    // Big balances never run over the coin: shortened, then smaller.
+    value.shortNumbers = value.shrinkToFit = true;
+    return value;
 }
 
 Text& priceTag(GameObject& button, const std::string& valueName, const std::string& amount, bool gems, float fontSize) {

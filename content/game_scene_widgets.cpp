@@ -97,6 +97,16 @@ void PanelFollow::update() {
 
 void PanelFollow::reflect(ClassBuilder<PanelFollow>&) {}
 
+// --- texts that win over the tutorial card
+
+void YieldTo::update() {
+    bool any = false;
+    for (const auto& w : watch) any = any || shown(w);
+    setShown(target, !any);
+}
+
+void YieldTo::reflect(ClassBuilder<YieldTo>&) {}
+
 // --- world tiles
 
 void WorldTile::update() {

@@ -66,6 +66,17 @@ public:
     static void reflect(kes::ClassBuilder<PanelFollow>& c);
 };
 
+/// Hides its target while any of the watched objects is shown: the tutorial
+/// card gives way to the fail, flip and air-time texts of a run.
+class YieldTo : public kes::Component {
+public:
+    static constexpr const char* kClassName = "YieldTo";
+    kes::Ref<kes::GameObject> target;
+    std::vector<kes::Ref<kes::GameObject>> watch;
+    void update();
+    static void reflect(kes::ClassBuilder<YieldTo>& c);
+};
+
 /// One world on the environment panel: its lock badge follows the stored
 /// unlock key, its frame lights up while it is the selected world.
 class WorldTile : public kes::Component {

@@ -1,5 +1,9 @@
 #include "engine/ui/ui.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/core/engine.h"
 #include "engine/ui/ui_system.h"
 
@@ -201,7 +205,36 @@ void Text::drawGraphic(Painter& p, const RectF& r, float scale, bool greyed) {
     st.shadowColor = shadowColor;
     st.align = alignment;
     st.wrap = wrap;
-    p.text(text, r, st);
+    if (wrap || !(shortNumbers || shrinkToFit)) {
+        p.text(text, r, st);
+        return;
+    }
+    std::string shown = text;
+    float w = p.measureText(shown, st.size, bold).x;
+    if (w > r.w && shortNumbers) {
+        char* end = nullptr;
+        const long long n = std::strtoll(text.c_str(), &end, 10);
+        if (end && *end == 0 && end != text.c_str()) {
+            shown = shortNumber(n);
+            w = p.measureText(shown, st.size, bold).x;
+        }
+    }
+    if (w > r.w && shrinkToFit && w > 0) st.size *= std::max(0.6f, r.w / w);
+    p.text(shown, r, st);
+}
+
+std::string shortNumber(long long n) {
+    const long long a = n < 0 ? -n : n;
+    if (a < 10000) return std::to_string(n);
+    const char* unit = "K";
+    double v = double(n) / 1e3;
+    if (a >= 1000000000LL) unit = "B", v = double(n) / 1e9;
+    else if (a >= 1000000) unit = "M", v = double(n) / 1e6;
+    // One decimal below 100 of the unit, none above; never rounded up past what was earned.
+    const double shown = std::fabs(v) < 100 ? std::trunc(v * 10) / 10 : std::trunc(v);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, std::fabs(shown - std::trunc(shown)) < 1e-9 ? "%.0f%s" : "%.1f%s", shown, unit);
+    return buf;
 }
 
 void Selectable::pointerDown(int id, Vec2) {

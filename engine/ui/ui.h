@@ -118,10 +118,17 @@ public:
     Color outlineColor{0, 0, 0, 0.6f};
     Vec2 shadowOffset{0, 0};  ///< reference pixels
     Color shadowColor{0, 0, 0, 0.35f};
+    /// A whole number too wide for the box is drawn short (12.5K, 1.2M); the text itself stays whole.
+    bool shortNumbers = false;
+    /// A line too wide for the box is drawn smaller, down to 60 percent, rather than cut.
+    bool shrinkToFit = false;
 
     void drawGraphic(Painter& p, const RectF& r, float scale, bool greyed) override;
     void dumpState(nlohmann::json& j) const { j["text"] = text; }
 };
+
+/// 12500 -> "12.5K", 1234567 -> "1.2M", 3000000000 -> "3B"; below 10000 as it is.
+std::string shortNumber(long long n);
 
 /// A control pointers can press.
 class Selectable : public Component {

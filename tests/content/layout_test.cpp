@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "content/game_scene_widgets.h"
 #include "engine/core/object.h"
 #include "engine/render/camera.h"
 #include "engine/render/fonts.h"
@@ -121,6 +122,28 @@ TEST_F(LayoutTest, NoTextsOverlapAndEveryControlIsInsideTheWindowAtEveryShape) {
                 }
             panel->setActive(was);
         }
+    }
+}
+
+TEST_F(LayoutTest, TheTutorialCardGivesWayToTheRunsTexts) {
+    GameManager& g = *GameManager::Instance();
+    GameObject* card = engine.find("TutorialTips", true);
+    ASSERT_NE(card, nullptr);
+    auto* yield = engine.find("SceneWiring", true)->getComponent<content::YieldTo>();
+    ASSERT_NE(yield, nullptr);
+    g.TutorialPanel->setActive(true);
+    g.GamePlayPanel->setActive(true);
+    // The controller shows and hides these texts in its own tick; here they are set by hand, the rule run at once.
+    for (kes::Text* t : {g.LevelFailText.get(), g.BackFlipText.get(), g.FrontFlipText.get(), g.InAirText.get()}) {
+        ASSERT_NE(t, nullptr);
+        for (kes::Text* other : {g.LevelFailText.get(), g.BackFlipText.get(), g.FrontFlipText.get(), g.InAirText.get(),
+                                 g.InAirScoreText.get(), g.NextLevelAchieveText.get()})
+            other->gameObject().setActive(false);
+        yield->update();
+        EXPECT_TRUE(card->activeInHierarchy());
+        t->gameObject().setActive(true);
+        yield->update();
+        EXPECT_FALSE(card->activeInHierarchy()) << t->gameObject().name;
     }
 }
 

@@ -266,3 +266,20 @@ TEST_F(Ui, ImmediateButtonClicksOnReleaseOfAPressThatBeganInside) {
 
 }  // namespace
 }  // namespace kes
+
+namespace kes {
+namespace {
+
+TEST(ShortNumber, BigBalancesAreShortenedWithoutRoundingUp) {
+    struct Case {
+        long long n;
+        const char* shown;
+    };
+    for (Case c : {Case{0, "0"}, Case{9999, "9999"}, Case{10000, "10K"}, Case{12500, "12.5K"}, Case{12599, "12.5K"},
+                   Case{99999, "99.9K"}, Case{250000, "250K"}, Case{1234567, "1.2M"}, Case{999999999, "999M"},
+                   Case{3000000000LL, "3B"}, Case{-12500, "-12.5K"}})
+        EXPECT_EQ(shortNumber(c.n), c.shown) << c.n;
+}
+
+}  // namespace
+}  // namespace kes
