@@ -202,6 +202,9 @@ void VehicleSimpleControl::UpdateEngineSound() {
 }
 
 void VehicleSimpleControl::fixedUpdate() {
+    // The pedal torque of the latest frame, the same in every step however
+    // many frames fell in it: a press turns the body alike at any frame rate.
+    if (auto* rb = body(); rb && heldTorque_ != 0) rb->addTorque(heldTorque_ * kTorqueFramesPerStep);
     AcelerateVehicle();
 }
 
@@ -221,13 +224,13 @@ void VehicleSimpleControl::lateUpdate() {
                                                  gameTime().deltaTime));
     if (auto* rb = body()) {
         if (torqueDir == 1) {
-            rb->addTorque(torqueforce1 * 1);
+            heldTorque_ = torqueforce1 * 1;
             rb->setAngularDrag(0.01f);
         } else if (torqueDir == -1) {
-            rb->addTorque(torqueforce * -1);
+            heldTorque_ = torqueforce * -1;
             rb->setAngularDrag(0.01f);
         } else {
-            rb->addTorque(0);
+            heldTorque_ = 0;
         }
     }
     applyMassRegime();

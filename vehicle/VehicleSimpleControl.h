@@ -88,10 +88,15 @@ public:
 
     static void reflect(kes::ClassBuilder<VehicleSimpleControl>& c);
 
+    /// Frames per physics step at 60 frames and 50 steps per second: the pedal
+    /// torque of one frame counts this many times in every step.
+    static constexpr float kTorqueFramesPerStep = 60.0f / 50.0f;
+
 private:
     static constexpr float kEngineVolumeRate = 8;  ///< per second
     static constexpr float kLoosePartDrag = 0.2f, kLoosePartAngularDrag = 3;
-    float engineVolume_ = 0.3f;  ///< the late tick's pedal torque, applied in each physics step
+    float engineVolume_ = 0.3f;
+    float heldTorque_ = 0;  ///< the late tick's pedal torque, applied in each physics step
     kes::Rigidbody2D* body() const { return getComponent<kes::Rigidbody2D>(); }
     kes::Rigidbody2D* wheelBody(size_t i) const;
     void applyBoostChange();

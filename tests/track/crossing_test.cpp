@@ -28,7 +28,7 @@ namespace {
 
 using content::kTileLength;
 
-constexpr float kStep = 0.02f;  // one physics tick per frame
+constexpr float kStep = 1.0f / 60;  // a frame at the rate a player's display runs
 const kes::Vec3 kStart{250, 400, 1};  // where a run puts the vehicle
 constexpr float kFinish = 2 * kTileLength;  // the end of the tile under test, laid second
 constexpr float kSettle = 0.5f;  // seconds on its wheels past the end that count as crossed

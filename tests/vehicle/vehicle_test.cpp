@@ -364,6 +364,29 @@ TEST_F(VehicleTest, TheMainCameraIsPulledAheadOfTheVehicle) {
     EXPECT_FLOAT_EQ(cam->transform().position().z, -3);
 }
 
+// A held pedal turns the body alike whatever the frame rate: the torque of a
+// frame is applied in each physics step, not summed over the frames in it.
+TEST_F(VehicleTest, APressTurnsTheBodyAlikeAt30And60And144FramesPerSecond) {
+    GameManager::GravityScale = 0;
+    Physics2D::setGravity({0, 0});
+    const float rates[3] = {30, 60, 144};
+    float spin[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        auto& v = spawn(0, {float(k) * 200, 500, 0});
+        engine.frame(1 / rates[k]);
+        v.RacePress = true;
+        auto* body = v.gameObject().getComponent<Rigidbody2D>();
+        // Two seconds: the turn rate gained, degrees per second, after 100 steps give or take one.
+        for (int i = 0; i < int(2 * rates[k]); ++i) engine.frame(1 / rates[k]);
+        spin[k] = body->angularVelocity();
+        engine.destroy(&v.gameObject());
+        engine.frame(1 / rates[k]);
+    }
+    EXPECT_GT(spin[1], 1) << "nose up on throttle";
+    EXPECT_NEAR(spin[0], spin[1], 0.02f * spin[1]);
+    EXPECT_NEAR(spin[2], spin[1], 0.02f * spin[1]);
+}
+
 // The view follows the drawn pose: at 60 frames per second against 50 steps
 // the camera's offset to the vehicle on screen changes a little every frame,
 // never standing still for a frame and then jumping.
