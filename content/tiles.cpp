@@ -19,7 +19,8 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr float kCoinSpacing = 6;
-constexpr float kCoinLift = 4.5f;
+// Coins sit low over the ground: a revive drops the vehicle from just above the last one.
+constexpr float kCoinLift = 3;
 constexpr float kCapTop = 0.6f, kCapDepth = 4.5f;
 constexpr float kMinPointGap = 10;
 // Sorting orders of the track's drawings: behind vehicles and pickups.

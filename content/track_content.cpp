@@ -12,19 +12,23 @@ namespace kestrava::content {
 namespace {
 kes::Color darker(kes::Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
-// The start of the track: a rock face left of the start point (x 250),
-// rising out of the opening tile's level start (y 380 up to x 350 whichever
-// tile it is), so reversing from the start meets a wall instead of the end of
+// The start of the track: a rock ledge under the start point (x 250) at the
+// height a run clones the vehicle (its body at y 410), so every vehicle
+// starts a few units above it on its wheels, sloping down onto the opening
+// tile, which is level at y 380 up to x 350 whichever it is; and behind it a
+// rock face, so reversing from the start meets a wall instead of the end of
 // the track. It belongs to the generator, so it outlives the opening tile.
 void buildTrackStart(kes::Engine& engine, kes::GameObject& generator) {
     auto& o = engine.createObject("TrackStart", &generator);
     o.layer = kes::layers::kTrack;
-    const std::vector<kes::Vec2> face = {{97, kJoinHeight - 2}, {96, 472}, {88, 480}, {-400, 480}};
+    const std::vector<kes::Vec2> surface = {{352, kJoinHeight - 1}, {270, kStartLedgeHeight},
+                                            {96, kStartLedgeHeight},  {95, 472},
+                                            {88, 480},                {-400, 480}};
     auto& edge = o.addComponent<kes::EdgeCollider2D>();
-    edge.setPoints(face);
+    edge.setPoints(surface);
     edge.setFriction(1);
-    std::vector<kes::Vec2> rock = face;
-    rock.insert(rock.end(), {{-400, kGroundBottom}, {97, kGroundBottom}});
+    std::vector<kes::Vec2> rock = surface;
+    rock.insert(rock.end(), {{-400, kGroundBottom}, {352, kGroundBottom}});
     auto& look = o.addComponent<kes::MeshRenderer>();
     look.setPolygon(rock);
     look.setVerticalGradient(kes::Color::hex(0x8d8f96), kes::Color::hex(0x4a4c53));

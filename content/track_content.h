@@ -11,6 +11,9 @@ kes::MaterialPtr trackGroundMaterial(int environment);
 /// Cap material of world n.
 kes::MaterialPtr trackCapMaterial(int environment);
 
+/// Height of the rock ledge the start point (x 250) stands on.
+inline constexpr float kStartLedgeHeight = 400;
+
 /// Registers the tile templates (once per engine).
 void registerTrackTemplates(kes::Engine& engine);
 

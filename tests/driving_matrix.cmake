@@ -12,44 +12,37 @@
 set(KES_MATRIX_WORLDS 1 2 3 4 5 6 7 8 9 10 11 12)
 set(KES_MATRIX_LEVELS 0 10)
 set(KES_MATRIX_VEHICLE_COUNT 14)
-# Open cases, world:vehicle:level. With today's vehicles the clone falls
-# about 24 units onto the opening tile and a throttle held through the fall
-# tips it onto its roof; on the low-gravity worlds a held throttle also lifts
-# the nose on the ground, and at level 10 it spins the vehicle through its
-# jumps. No one torque per vehicle both holds on the Moon's ground and turns
-# a flip on Earth, so these wait for the pedal torque to be settled. They run
-# in their world's script unchecked (the cases after them see the same
-# track) and are checked together in scenario.drive_matrix_open, disabled.
+# Open cases, world:vehicle:level. The clone now starts on its wheels on the
+# start ledge, and every level-0 case holds but on Mars, Mercury, the Moon and Pluto.
+# On the low-gravity worlds a held throttle lifts the nose on the ground, and
+# at level 10 it spins the vehicle through its jumps (or wrecks it on a
+# landing). No one torque per vehicle both holds on the Moon's ground and
+# turns a flip on Earth, so these wait for the pedal torque to be settled.
+# They run in their world's script unchecked (the cases after them see the
+# same track) and are checked together in scenario.drive_matrix_open,
+# disabled. Re-measure this list whenever the dynamics change.
 set(KES_MATRIX_OPEN
-    1:0:0 1:1:0 1:2:0 1:3:0 1:4:0 1:5:0 1:7:0 1:8:0 1:9:0 1:10:0 1:11:0 1:12:0 1:13:0 1:0:10 1:1:10
-    1:2:10 1:3:10 1:4:10 1:5:10 1:6:10 1:7:10 1:8:10 1:9:10 1:10:10 1:11:10 1:12:10 1:13:10 2:0:0 2:1:0
-    2:2:0 2:3:0 2:4:0 2:5:0 2:7:0 2:8:0 2:9:0 2:10:0 2:11:0 2:12:0 2:13:0 2:0:10 2:1:10 2:2:10 2:3:10
-    2:4:10 2:5:10 2:6:10 2:7:10 2:8:10 2:9:10 2:10:10 2:12:10 2:13:10 3:0:0 3:1:0 3:2:0 3:3:0 3:4:0
-    3:5:0 3:7:0 3:8:0 3:9:0 3:10:0 3:11:0 3:13:0 3:0:10 3:1:10 3:2:10 3:3:10 3:4:10 3:5:10 3:6:10 3:7:10
-    3:8:10 3:9:10 3:10:10 3:12:10 3:13:10 4:4:0 4:12:0 4:0:10 4:1:10 4:2:10 4:3:10 4:4:10 4:5:10 4:8:10
-    4:9:10 4:10:10 4:11:10 4:12:10 5:0:0 5:1:0 5:2:0 5:3:0 5:4:0 5:5:0 5:6:0 5:7:0 5:8:0 5:9:0 5:10:0
-    5:11:0 5:12:0 5:13:0 5:0:10 5:1:10 5:2:10 5:3:10 5:4:10 5:5:10 5:6:10 5:7:10 5:8:10 5:9:10 5:10:10
-    5:11:10 5:12:10 5:13:10 6:0:0 6:1:0 6:2:0 6:3:0 6:4:0 6:5:0 6:6:0 6:7:0 6:8:0 6:9:0 6:10:0 6:11:0
-    6:12:0 6:13:0 6:0:10 6:1:10 6:2:10 6:3:10 6:4:10 6:5:10 6:6:10 6:7:10 6:8:10 6:9:10 6:10:10 6:11:10
-    6:12:10 6:13:10 7:0:0 7:1:0 7:2:0 7:3:0 7:4:0 7:5:0 7:6:0 7:7:0 7:8:0 7:9:0 7:10:0 7:11:0 7:12:0
-    7:13:0 7:0:10 7:1:10 7:2:10 7:3:10 7:4:10 7:5:10 7:6:10 7:7:10 7:8:10 7:9:10 7:10:10 7:11:10 7:12:10
-    7:13:10 8:0:0 8:1:0 8:2:0 8:4:0 8:5:0 8:7:0 8:9:0 8:10:0 8:12:0 8:13:0 8:0:10 8:1:10 8:2:10 8:3:10
-    8:4:10 8:5:10 8:6:10 8:7:10 8:8:10 8:9:10 8:10:10 8:11:10 8:12:10 8:13:10 9:0:0 9:1:0 9:2:0 9:4:0
-    9:5:0 9:7:0 9:8:0 9:9:0 9:10:0 9:12:0 9:13:0 9:0:10 9:1:10 9:2:10 9:3:10 9:4:10 9:5:10 9:6:10 9:7:10
-    9:8:10 9:9:10 9:10:10 9:11:10 9:12:10 9:13:10 10:0:0 10:1:0 10:2:0 10:3:0 10:4:0 10:5:0 10:6:0
-    10:7:0 10:8:0 10:9:0 10:10:0 10:11:0 10:12:0 10:13:0 10:0:10 10:1:10 10:2:10 10:3:10 10:4:10 10:5:10
-    10:6:10 10:7:10 10:8:10 10:9:10 10:10:10 10:11:10 10:12:10 10:13:10 11:0:0 11:1:0 11:2:0 11:3:0
-    11:4:0 11:5:0 11:7:0 11:8:0 11:9:0 11:10:0 11:11:0 11:13:0 11:0:10 11:1:10 11:2:10 11:3:10 11:4:10
-    11:5:10 11:6:10 11:7:10 11:8:10 11:9:10 11:10:10 11:12:10 11:13:10 12:0:0 12:1:0 12:2:0 12:3:0
-    12:4:0 12:5:0 12:6:0 12:7:0 12:8:0 12:9:0 12:10:0 12:11:0 12:12:0 12:13:0 12:0:10 12:1:10 12:2:10
-    12:3:10 12:4:10 12:5:10 12:6:10 12:7:10 12:8:10 12:9:10 12:10:10 12:11:10 12:12:10 12:13:10
+    1:0:10 1:1:10 1:2:10 1:3:10 1:4:10 1:5:10 1:7:10 1:8:10 1:9:10 1:10:10 1:12:10 1:13:10 2:0:10 2:1:10
+    2:2:10 2:3:10 2:4:10 2:5:10 2:7:10 2:8:10 2:9:10 2:10:10 2:12:10 2:13:10 3:0:10 3:1:10 3:2:10 3:3:10
+    3:4:10 3:5:10 3:7:10 3:9:10 3:10:10 3:12:10 3:13:10 4:0:10 4:4:10 4:7:10 5:0:0 5:1:0 5:2:0 5:3:0
+    5:4:0 5:5:0 5:6:0 5:7:0 5:8:0 5:9:0 5:10:0 5:11:0 5:12:0 5:13:0 5:0:10 5:1:10 5:2:10 5:3:10 5:4:10
+    5:5:10 5:6:10 5:7:10 5:8:10 5:9:10 5:10:10 5:11:10 5:12:10 5:13:10 6:0:0 6:1:0 6:2:0 6:3:0 6:4:0
+    6:5:0 6:6:0 6:7:0 6:8:0 6:9:0 6:10:0 6:11:0 6:12:0 6:13:0 6:0:10 6:1:10 6:2:10 6:3:10 6:4:10 6:5:10
+    6:6:10 6:7:10 6:8:10 6:9:10 6:10:10 6:11:10 6:12:10 6:13:10 7:0:0 7:1:0 7:2:0 7:3:0 7:4:0 7:5:0
+    7:6:0 7:7:0 7:8:0 7:9:0 7:10:0 7:11:0 7:12:0 7:13:0 7:0:10 7:1:10 7:2:10 7:3:10 7:4:10 7:5:10 7:6:10
+    7:7:10 7:8:10 7:9:10 7:10:10 7:11:10 7:12:10 7:13:10 8:0:10 8:1:10 8:2:10 8:4:10 8:5:10 8:7:10
+    8:8:10 8:9:10 8:10:10 8:12:10 8:13:10 9:0:10 9:1:10 9:2:10 9:3:10 9:4:10 9:5:10 9:7:10 9:8:10 9:9:10
+    9:10:10 9:12:10 9:13:10 10:0:10 10:1:10 10:2:10 10:3:10 10:4:10 10:5:10 10:6:10 10:7:10 10:8:10
+    10:9:10 10:10:10 10:12:10 10:13:10 11:0:10 11:1:10 11:2:10 11:3:10 11:4:10 11:5:10 11:7:10 11:8:10
+    11:9:10 11:10:10 11:12:10 11:13:10 12:0:0 12:1:0 12:2:0 12:3:0 12:4:0 12:5:0 12:6:0 12:7:0 12:8:0
+    12:9:0 12:10:0 12:11:0 12:12:0 12:13:0 12:0:10 12:1:10 12:2:10 12:3:10 12:4:10 12:5:10 12:6:10
+    12:7:10 12:8:10 12:9:10 12:10:10 12:11:10 12:12:10 12:13:10
 )
 set(KES_FUEL_SEEDS 1 2 3 4 5 6 7 8 9 10)
 set(KES_FUEL_NEEDED 9)
-# Worlds where the free vehicle, throttle held from the first frame, tips
-# over before it reaches the can (the same open question as above): their
-# rows are disabled.
-set(KES_FUEL_OPEN_WORLDS 1 2 3 5 6 7 8 9 10 11 12)
+# Worlds whose rows are disabled while the free vehicle, throttle held from
+# the first frame, does not reach the can: none since it starts on its wheels.
+set(KES_FUEL_OPEN_WORLDS)
 set(matrix_dir ${CMAKE_CURRENT_BINARY_DIR}/generated-scenarios)
 file(MAKE_DIRECTORY ${matrix_dir})
 

@@ -92,9 +92,9 @@ TEST_F(TrackLookTest, EachWorldDrawsItsSkyGroundAndCap) {
         int world;
         std::vector<int> tiles;
         float x;
-    } shots[] = {{1, {0, 5}, 600},  {2, {7, 12}, 1400}, {3, {4, 9}, 1250}, {4, {13}, 330},
+    } shots[] = {{1, {0, 5}, 600},  {2, {7, 12}, 1400}, {3, {4, 9}, 1250}, {4, {13, 13}, 1330},
                  {5, {10, 20}, 1600}, {6, {3, 24}, 1700}, {7, {16, 25}, 1310}, {8, {22}, 500},
-                 {9, {31}, 520},      {10, {28}, 450},    {11, {35}, 650},     {12, {40}, 420}};
+                 {9, {31}, 520},      {10, {28}, 450},    {11, {35}, 650},     {12, {40, 40}, 1420}};  // clear of the rock ledge at the start
     for (const auto& s : shots) {
         const content::WorldLook& w = content::worldLook(s.world);
         SCOPED_TRACE(w.name);

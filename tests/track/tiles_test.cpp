@@ -2,6 +2,7 @@
 
 #include "content/tiles.h"
 #include "content/track_content.h"
+#include "content/vehicles.h"
 #include "content/worlds.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/renderer.h"
@@ -59,24 +60,39 @@ TEST(TileDescriptionsTest, SurfaceStaysUnderTheDropHeightAndTheOpeningTilesUnder
     }
 }
 
-// The start of the track: a rock face behind the start point, standing on
-// the opening tile's ground, tall enough that no vehicle reverses over it.
-TEST(TrackStartTest, ARockFaceBehindTheStartPoint) {
+// The start of the track: a run clones the vehicle with its body at
+// (250, 410); the ledge under it holds every vehicle's lowest wheel a few
+// units up, it slopes gently down onto the opening tile's level start, and a
+// rock face behind it is tall enough that no vehicle reverses over it.
+TEST(TrackStartTest, ALedgeUnderTheStartPointAndARockFaceBehindIt) {
     kes::Engine engine;
     engine.addScene("Start", [](kes::Engine&) {});
     engine.loadScene(0);
     kes::GameObject& generator = buildTrackGenerator(engine);
     generator.setActive(true);
+    engine.instantiate({tileTemplateName(3)}, {0, 0, 0});
     generator.getComponent<MyTerrain2DGenerator>()->setEnabled(false);
     engine.frame(1.0f / 60);
     const uint32_t track = 1u << kes::layers::kTrack;
-    for (float y : {kJoinHeight + 1, kJoinHeight + 40, kJoinHeight + 90}) {
+    auto groundAt = [&](float x) { return kes::Physics2D::raycast({x, 1000}, {0, -1}, 2000, track).point.y; };
+    EXPECT_NEAR(groundAt(250), kStartLedgeHeight, 0.01f);
+    for (const auto& car : vehicleTable()) {
+        float lowest = 0;
+        for (const auto& w : car.wheels) lowest = std::min(lowest, w.position.y - w.radius);
+        const float drop = 410 + lowest - groundAt(250);
+        EXPECT_GT(drop, 0.5f) << car.title;
+        EXPECT_LT(drop, 6) << car.title;
+    }
+    // Down onto the tile gently: never steeper than one in two.
+    for (float x = 250; x < 400; x += 5) EXPECT_LE(groundAt(x) - groundAt(x + 5), 2.5f) << "at x " << x;
+    EXPECT_NEAR(groundAt(400), kJoinHeight, 12);
+    for (float y : {kStartLedgeHeight + 1, kStartLedgeHeight + 40, kStartLedgeHeight + 70}) {
         auto wall = kes::Physics2D::raycast({200, y}, {-1, 0}, 400, track);
         ASSERT_TRUE(wall) << "at height " << y;
         EXPECT_GT(wall.point.x, 90);
         EXPECT_LT(wall.point.x, 100);
     }
-    EXPECT_FALSE(kes::Physics2D::raycast({200, kJoinHeight + 1}, {1, 0}, 200, track)) << "nothing ahead of the start";
+    EXPECT_FALSE(kes::Physics2D::raycast({200, kStartLedgeHeight + 1}, {1, 0}, 200, track)) << "nothing ahead of the start";
 }
 
 TEST(TileDescriptionsTest, DifficultyGrowsWithTheIndex) {
