@@ -206,6 +206,20 @@ void VehicleSimpleControl::fixedUpdate() {
     // many frames fell in it: a press turns the body alike at any frame rate.
     if (auto* rb = body(); rb && heldTorque_ != 0) rb->addTorque(heldTorque_ * kTorqueFramesPerStep);
     AcelerateVehicle();
+    applyCoastingDrag();
+}
+
+void VehicleSimpleControl::applyCoastingDrag() {
+    // Off the pedals on the ground the vehicle rolls to a stop (air drag and
+    // rolling resistance); the pedals set the speed themselves, and a jump
+    // keeps all of its flight.
+    const bool coasting = grounded && inputaxis == 0;
+    if (auto* rb = body()) rb->setDrag(coasting ? kCoastDrag : 0);
+    for (size_t i = 0; i < wheels.size(); ++i)
+        if (auto* w = wheelBody(i)) {
+            w->setDrag(coasting ? kCoastDrag : 0);
+            w->setAngularDrag(coasting ? kCoastRollingDrag : kFreeWheelDrag);
+        }
 }
 
 void VehicleSimpleControl::AcelerateVehicle() {

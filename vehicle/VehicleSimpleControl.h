@@ -85,6 +85,8 @@ public:
 
     /// The mass and gravity regime of the late tick.
     void applyMassRegime();
+    /// Damping of the body and wheels while the vehicle rolls on the ground off the pedals.
+    void applyCoastingDrag();
 
     static void reflect(kes::ClassBuilder<VehicleSimpleControl>& c);
 
@@ -95,6 +97,8 @@ public:
 private:
     static constexpr float kEngineVolumeRate = 8;  ///< per second
     static constexpr float kLoosePartDrag = 0.2f, kLoosePartAngularDrag = 3;
+    static constexpr float kCoastDrag = 0.1f, kCoastRollingDrag = 0.25f;  ///< per second
+    static constexpr float kFreeWheelDrag = 0.05f;  ///< a wheel's angular drag otherwise
     float engineVolume_ = 0.3f;
     float heldTorque_ = 0;  ///< the late tick's pedal torque, applied in each physics step
     kes::Rigidbody2D* body() const { return getComponent<kes::Rigidbody2D>(); }

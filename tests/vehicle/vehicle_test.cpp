@@ -364,6 +364,25 @@ TEST_F(VehicleTest, TheMainCameraIsPulledAheadOfTheVehicle) {
     EXPECT_FLOAT_EQ(cam->transform().position().z, -3);
 }
 
+// Off the pedals on level ground the vehicle slows down by itself, while the
+// throttle held keeps its speed and the brake still stops it.
+TEST_F(VehicleTest, CoastingSlowsTheVehicleAndTheBrakeStillStopsIt) {
+    auto& v = driveOnFlat(4);
+    auto* body = v.gameObject().getComponent<Rigidbody2D>();
+    const float driving = body->velocity().x;
+    ASSERT_GT(driving, 10);
+    run(1);
+    EXPECT_GE(body->velocity().x, 0.99f * driving) << "the throttle held loses no speed";
+    const float released = body->velocity().x;
+    v.RacePress = false;
+    run(10);
+    EXPECT_LT(body->velocity().x, 0.5f * released);
+    EXPECT_GT(body->velocity().x, 0.1f * released) << "a roll, not a brake";
+    v.BrakePress = true;
+    run(2);
+    EXPECT_LT(body->velocity().x, 0.5f);
+}
+
 // A held pedal turns the body alike whatever the frame rate: the torque of a
 // frame is applied in each physics step, not summed over the frames in it.
 TEST_F(VehicleTest, APressTurnsTheBodyAlikeAt30And60And144FramesPerSecond) {
