@@ -261,4 +261,19 @@ T* GameObject::getComponentInParent() const {
     return nullptr;
 }
 
+/// Calls `call` on every awoken, live component of `own`, then of `body` when that is another
+/// object: a collider's physics events reach its own object and its rigid body's. Each object's
+/// list is copied first, so a hook may add components while it runs.
+template <class F>
+void forEachEventListener(GameObject& own, GameObject* body, F&& call) {
+    GameObject* targets[2] = {&own, body != &own ? body : nullptr};
+    for (GameObject* o : targets) {
+        if (!o || o->isDestroyed()) continue;
+        std::vector<Component*> comps;
+        for (auto& comp : o->components()) comps.push_back(comp.get());
+        for (Component* comp : comps)
+            if (!comp->destroyed_ && comp->awoken_) call(*comp);
+    }
+}
+
 }  // namespace kes

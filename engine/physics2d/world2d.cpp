@@ -733,15 +733,8 @@ namespace {
 // Every object that hears about a collider's contacts: its own and its rigid body's.
 template <class F>
 void forEachListener(Collider2D& c, F&& call) {
-    GameObject* targets[2] = {&c.gameObject(), nullptr};
-    if (Rigidbody2D* rb = c.attachedRigidbody(); rb && &rb->gameObject() != targets[0]) targets[1] = &rb->gameObject();
-    for (GameObject* o : targets) {
-        if (!o || o->isDestroyed()) continue;
-        std::vector<Component*> comps;
-        for (auto& comp : o->components()) comps.push_back(comp.get());
-        for (Component* comp : comps)
-            if (!comp->destroyed_ && comp->awoken_) call(*comp);
-    }
+    Rigidbody2D* rb = c.attachedRigidbody();
+    forEachEventListener(c.gameObject(), rb ? &rb->gameObject() : nullptr, call);
 }
 
 Collision2D collisionFor(Collider2D& own, Collider2D& other, Vec2 relVel, const std::vector<ContactPoint2D>& pts,

@@ -619,15 +619,8 @@ namespace {
 // Every object that hears about a collider's events: its own and its rigid body's.
 template <class F>
 void forEachListener(Collider3D& c, F&& call) {
-    GameObject* targets[2] = {&c.gameObject(), nullptr};
-    if (Rigidbody3D* rb = c.attachedRigidbody(); rb && &rb->gameObject() != targets[0]) targets[1] = &rb->gameObject();
-    for (GameObject* o : targets) {
-        if (!o || o->isDestroyed()) continue;
-        std::vector<Component*> comps;
-        for (auto& comp : o->components()) comps.push_back(comp.get());
-        for (Component* comp : comps)
-            if (!comp->destroyed_ && comp->awoken_) call(*comp);
-    }
+    Rigidbody3D* rb = c.attachedRigidbody();
+    forEachEventListener(c.gameObject(), rb ? &rb->gameObject() : nullptr, call);
 }
 
 }  // namespace
