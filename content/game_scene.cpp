@@ -113,11 +113,11 @@ void buildGameScene(kes::Engine& e) {
     for (GameObject* o : {b.runShop, b.revive, b.fail, b.teleport, b.loading}) keys.blockers.emplace_back(o);
     scene::buildSettings(b);
     if (GameObject* card = e.find("TutorialTips", true)) {
-        auto& yield = wiring.addComponent<YieldTo>();
-        yield.target = card;
+        std::vector<GameObject*> texts;
         for (const Ref<kes::Text>* t : {&gm.LevelFailText, &gm.FrontFlipText, &gm.BackFlipText, &gm.InAirText,
                                         &gm.InAirScoreText, &gm.NextLevelAchieveText})
-            if (kes::Text* text = t->get()) yield.watch.emplace_back(&text->gameObject());
+            if (kes::Text* text = t->get()) texts.push_back(&text->gameObject());
+        follow.yieldTo(*card, std::move(texts));
     }
     wireFocus(e);
 

@@ -87,25 +87,20 @@ void PanelFollow::follow(GameObject& target, std::vector<GameObject*> watch) {
     rules.push_back(std::move(r));
 }
 
+void PanelFollow::yieldTo(GameObject& target, std::vector<GameObject*> watch) {
+    follow(target, std::move(watch));
+    rules.back().yields = true;
+}
+
 void PanelFollow::update() {
     for (const Rule& r : rules) {
         bool any = false;
         for (const auto& w : r.watch) any = any || shown(w);
-        setShown(r.target, any);
+        setShown(r.target, any != r.yields);
     }
 }
 
 void PanelFollow::reflect(ClassBuilder<PanelFollow>&) {}
-
-// --- texts that win over the tutorial card
-
-void YieldTo::update() {
-    bool any = false;
-    for (const auto& w : watch) any = any || shown(w);
-    setShown(target, !any);
-}
-
-void YieldTo::reflect(ClassBuilder<YieldTo>&) {}
 
 // --- world tiles
 

@@ -57,24 +57,17 @@ public:
     struct Rule {
         kes::Ref<kes::GameObject> target;
         std::vector<kes::Ref<kes::GameObject>> watch;
+        bool yields = false;  ///< hidden while one is shown, instead of shown
     };
     std::vector<Rule> rules;
 
     void follow(kes::GameObject& target, std::vector<kes::GameObject*> watch);
+    /// Hides `target` while one of `watch` is shown: the tutorial card gives way
+    /// to the fail, flip and air-time texts of a run.
+    void yieldTo(kes::GameObject& target, std::vector<kes::GameObject*> watch);
     void update();
 
     static void reflect(kes::ClassBuilder<PanelFollow>& c);
-};
-
-/// Hides its target while any of the watched objects is shown: the tutorial
-/// card gives way to the fail, flip and air-time texts of a run.
-class YieldTo : public kes::Component {
-public:
-    static constexpr const char* kClassName = "YieldTo";
-    kes::Ref<kes::GameObject> target;
-    std::vector<kes::Ref<kes::GameObject>> watch;
-    void update();
-    static void reflect(kes::ClassBuilder<YieldTo>& c);
 };
 
 /// One world on the environment panel: its lock badge follows the stored

@@ -314,21 +314,17 @@ void GameManager::refreshEnvironmentPanel() {
     }
 }
 
-void GameManager::UnlockEnvCoins() {
-    if (EnvirenmentNo < 2 || EnvirenmentNo > 12) return;
-    Wallet wallet(store());
-    if (!wallet.canPay(Currency::Coins, EnvPrice)) return;
-    writeKey(keys::env(EnvirenmentNo), 2);
-    wallet.pay(Currency::Coins, EnvPrice);
+// Coins and gems buy a world the same way: pay first, then unlock.
+static void unlockEnvWith(Currency currency, int price) {
+    const int n = GameManager::EnvirenmentNo;
+    if (n < 2 || n > 12) return;
+    if (!Wallet(store()).pay(currency, price)) return;
+    writeKey(keys::env(n), 2);
 }
 
-void GameManager::UnlockEnvGems() {
-    if (EnvirenmentNo < 2 || EnvirenmentNo > 12) return;
-    Wallet wallet(store());
-    if (!wallet.canPay(Currency::Gems, EnvGems)) return;
-    writeKey(keys::env(EnvirenmentNo), 2);
-    wallet.pay(Currency::Gems, EnvGems);
-}
+void GameManager::UnlockEnvCoins() { unlockEnvWith(Currency::Coins, EnvPrice); }
+
+void GameManager::UnlockEnvGems() { unlockEnvWith(Currency::Gems, EnvGems); }
 
 // --- the frame tick
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/object.h"
 #include "engine/store/settings_store.h"
+#include "runstate/keys.h"
 #include "runstate/stored.h"
 
 namespace kestrava {
@@ -16,9 +17,9 @@ void show(const Ref<GameObject>& o, bool on) {
 
 }  // namespace
 
-bool effectsOnInStore() { return kestrava::stored::read(engine().store(), "sound", 0) == 0; }
+bool effectsOnInStore() { return kestrava::stored::read(engine().store(), kestrava::keys::kSound, 0) == 0; }
 
-void storeEffectsOn(bool on) { engine().store().setInt("sound", on ? 0 : 1); }
+void storeEffectsOn(bool on) { engine().store().setInt(kestrava::keys::kSound, on ? 0 : 1); }
 
 void SoundManager::awake() { instance = this; }
 
@@ -45,13 +46,13 @@ void SoundManager::SoundOFF() {
 }
 
 void SoundManager::MusicON() {
-    engine().store().setInt("music", 0);
+    engine().store().setInt(kestrava::keys::kMusic, 0);
     show(musicOffButton, true);
     MusicOnOff();
 }
 
 void SoundManager::MusicOFF() {
-    engine().store().setInt("music", 1);
+    engine().store().setInt(kestrava::keys::kMusic, 1);
     show(musicOffButton, false);
     MusicOnOff();
 }
@@ -74,7 +75,7 @@ void SoundManager::SoundOnOff() {
 }
 
 void SoundManager::MusicOnOff() {
-    musicState = kestrava::stored::read(engine().store(), "music", 1);
+    musicState = kestrava::stored::read(engine().store(), kestrava::keys::kMusic, 1);
     const bool on = musicState == 1;
     for (auto& s : m1)
         if (auto* src = s.get()) src->setMute(!on);

@@ -36,9 +36,7 @@ std::string airTimeText(float seconds) {
 float bestDistanceOfWorld(int world) {
     if (!kes::engine().hasStore()) return 0;
     float best = 0;
-    for (int v = 0; v < kVehicles; ++v)
-        if (records::hasRecord(kes::engine().store(), world, v))
-            best = std::max(best, records::readRecord(kes::engine().store(), world, v).distance);
+    for (int v = 0; v < kVehicles; ++v) best = std::max(best, records::readRecord(kes::engine().store(), world, v).distance);
     return best;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/math.h"
+
 namespace kestrava {
 
 namespace {
@@ -147,9 +149,7 @@ RunSample lerpSample(const RunSample& a, const RunSample& b, float k) {
     RunSample s = k < 0.5f ? a : b;
     s.x = mix(a.x, b.x);
     s.y = mix(a.y, b.y);
-    float turn = b.angle - a.angle;
-    turn -= 360 * std::round(turn / 360);
-    s.angle = std::fmod(a.angle + turn * k + 360, 360.0f);
+    s.angle = kes::wrapDegrees(kes::lerpAngle(a.angle, b.angle, k));
     s.speed = mix(a.speed, b.speed);
     s.fuel = mix(a.fuel, b.fuel);
     s.ground = mix(a.ground, b.ground);

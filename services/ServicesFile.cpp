@@ -57,6 +57,9 @@ void ServicesFile::flush() {
         dirty_ = false;
         return;
     }
+    // A folder that refused the last write is tried again every few seconds, not every frame.
+    const auto now = std::chrono::steady_clock::now();
+    if (failing_ && now < retryAt_) return;
     const std::string temp = path_ + ".tmp";
     std::error_code ec;
     {
@@ -69,6 +72,7 @@ void ServicesFile::flush() {
     if (ec) {
         if (!failing_) servicesLog("cannot write " + path_ + ": " + ec.message() + "; will try again", true);
         failing_ = true;
+        retryAt_ = now + std::chrono::seconds(2);
         return;
     }
     dirty_ = failing_ = false;

@@ -4,6 +4,7 @@
 // new document and never half of one.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,7 @@ private:
     nlohmann::json doc_ = nlohmann::json::object();
     bool dirty_ = false;
     bool failing_ = false;
+    std::chrono::steady_clock::time_point retryAt_{};  ///< no write before this after a failure
 };
 
 /// Writes one line to the engine's debug log, if an engine runs.

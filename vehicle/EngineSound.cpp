@@ -41,15 +41,6 @@ void Speedometer::awake() {
     speed = 0;
 }
 
-namespace {
-// The signed shortest turn from `from` to `to`, degrees.
-float shortestTurn(float from, float to) {
-    float d = std::fmod(to - from, 360.0f);
-    if (d > 180) d -= 360;
-    if (d < -180) d += 360;
-    return d;
-}
-}  // namespace
 
 void Speedometer::update() {
     auto* n = needle.get();
@@ -71,7 +62,7 @@ void Speedometer::update() {
     const float target = speed * -1.6f + ZERO_SPEED_ANGLE;
     if (!n) return;
     const float now = n->transform().rotationZ();
-    const float turn = shortestTurn(now, target);
+    const float turn = kes::shortestTurn(now, target);
     const float step = 100 * gameTime().smoothDeltaTime;
     n->transform().setRotationZ(now + std::clamp(turn, -step, step));
 }

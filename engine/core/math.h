@@ -107,6 +107,17 @@ struct Quat {
     }
 };
 
+/// The signed shortest turn from angle `from` to angle `to`, degrees in [-180, 180].
+inline float shortestTurn(float from, float to) {
+    float d = std::fmod(to - from, 360.0f);
+    if (d > 180) d -= 360;
+    if (d < -180) d += 360;
+    return d;
+}
+
+/// Blends angle `a` toward `b` the short way round by `t` (not wrapped).
+inline float lerpAngle(float a, float b, float t) { return a + shortestTurn(a, b) * t; }
+
 /// Wraps an angle in degrees into [0, 360).
 inline float wrapDegrees(float a) {
     a = std::fmod(a, 360.0f);

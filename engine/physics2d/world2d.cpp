@@ -47,13 +47,6 @@ Vec2 poseOf(const Transform& t, float& angle) {
     return t.position().xy();
 }
 
-float lerpAngle(float a, float b, float t) {
-    float d = std::fmod(b - a, 360.0f);
-    if (d > 180) d -= 360;
-    if (d < -180) d += 360;
-    return a + d * t;
-}
-
 int depthOf(const GameObject& o) {
     int d = 0;
     for (const GameObject* p = o.parent(); p; p = p->parent()) ++d;
@@ -583,7 +576,7 @@ void PhysicsWorld2D::Impl::step(float dt) {
             n.angularBeforeMove = deg(b->GetAngularVelocity());
             if (n.hasMoveTarget) b->SetLinearVelocity(toM((n.moveTarget - toU(b->GetPosition())) / dt));
             if (n.hasMoveAngle) {
-                float d = lerpAngle(0, n.moveAngle - deg(b->GetAngle()), 1);
+                float d = shortestTurn(0, n.moveAngle - deg(b->GetAngle()));
                 b->SetAngularVelocity(rad(d / dt));
             }
             b->SetAwake(true);

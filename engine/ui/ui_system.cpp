@@ -82,7 +82,7 @@ const UISystem::Parts& UISystem::partsOf(GameObject& o) {
     return p;
 }
 
-// Whether pointers hit the element (and stop at it), as hitsPointers says.
+// Whether pointers hit the element (and stop at it).
 bool UISystem::hits(const Parts& p) const {
     for (Graphic* g : p.graphics)
         if (!g->destroyed_ && g->enabled() && g->raycastTarget) return true;
@@ -141,15 +141,6 @@ RectF UISystem::rectOf(GameObject& o) {
     return {};
 }
 
-// Whether pointers hit the element (and stop at it).
-bool UISystem::hitsPointers(const GameObject& o) {
-    for (auto& c : o.components()) {
-        if (c->destroyed_ || !c->enabled()) continue;
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget) return true;
-        if (dynamic_cast<Selectable*>(c.get())) return true;
-    }
-    return false;
-}
 
 std::vector<UIHit> UISystem::raycastAll(Vec2 px) {
     layout();

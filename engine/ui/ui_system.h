@@ -117,7 +117,6 @@ private:
     void layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool isRoot, Selectable* controlAbove);
     /// The control a press at `px` lands on, from the last layout.
     Selectable* controlInLayout(Vec2 px) const;
-    static bool hitsPointers(const GameObject& o);
     Vec2 screen() const;
     void pointerBegan(int id, Vec2 pos);
     void pointerEnded(int id, Vec2 pos, bool cancelled);

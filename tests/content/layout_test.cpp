@@ -129,7 +129,7 @@ TEST_F(LayoutTest, TheTutorialCardGivesWayToTheRunsTexts) {
     GameManager& g = *GameManager::Instance();
     GameObject* card = engine.find("TutorialTips", true);
     ASSERT_NE(card, nullptr);
-    auto* yield = engine.find("SceneWiring", true)->getComponent<content::YieldTo>();
+    auto* yield = engine.find("SceneWiring", true)->getComponent<content::PanelFollow>();
     ASSERT_NE(yield, nullptr);
     g.TutorialPanel->setActive(true);
     g.GamePlayPanel->setActive(true);
