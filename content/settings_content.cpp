@@ -3,6 +3,7 @@
 #include "content/game_scene_build.h"
 #include "engine/app/player_settings.h"
 #include "engine/core/object.h"
+#include "engine/render/render_system.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/ui.h"
 
@@ -38,6 +39,13 @@ void SettingsPanel::update() {
     if (kes::Text* t = vsyncCaption.get()) t->text = p.vsync ? "VSYNC: ON" : "VSYNC: OFF";
     if (kes::Text* t = capCaption.get()) t->text = capText(p.frameCap);
     if (kes::Text* t = fullscreenCaption.get()) t->text = p.fullscreen ? "FULLSCREEN: ON" : "FULLSCREEN: OFF";
+    if (kes::Text* t = rendererCaption.get()) t->text = p.gpu ? "GPU DRAWING: ON" : "GPU DRAWING: OFF";
+    // A window's renderer is chosen when it opens; without a window nothing draws on the GPU anyway.
+    if (kes::Text* t = rendererNote.get()) {
+        kes::RenderSystem* rs = kes::engine().system<kes::RenderSystem>();
+        const bool window = rs && rs->window();
+        t->gameObject().setActive(window && rs->gpu() != p.gpu);
+    }
 }
 
 void SettingsPanel::reflect(kes::ClassBuilder<SettingsPanel>&) {}
@@ -67,7 +75,7 @@ kes::Slider& volumeRow(GameObject& d, const std::string& name, const std::string
 void buildSettings(Build& b) {
     GameObject& root = screen(b, "SettingsPanel", order::kExit - 2, false);
     shade(root, "SettingsShade");
-    GameObject& d = dialog(root, "SettingsDialog", {760, 620}).gameObject();
+    GameObject& d = dialog(root, "SettingsDialog", {760, 700}).gameObject();
     ui::label(d, "SettingsTitle", "SETTINGS", {{0.5f, 0}, {0, 62}, {600, 70}}, 50, pal::kYellow).outlineWidth = 5;
     auto& panel = root.addComponent<SettingsPanel>();
     panel.effects = &volumeRow(d, "EffectsVolume", "EFFECTS", 150, false);
@@ -88,6 +96,11 @@ void buildSettings(Build& b) {
                               [](kes::PlayerSettings& p) { p.frameCap = kes::PlayerSettings::nextFrameCap(p.frameCap); });
     panel.fullscreenCaption =
         toggle("FullscreenBtn", {-175, 405}, pal::kOrange, [](kes::PlayerSettings& p) { p.fullscreen = !p.fullscreen; });
+    panel.rendererCaption =
+        toggle("RendererBtn", {-175, 500}, pal::kOrange, [](kes::PlayerSettings& p) { p.gpu = !p.gpu; });
+    Text& note = ui::label(d, "RendererNote", "FROM THE NEXT START", {{0.5f, 0}, {175, 500}, {320, 60}}, 24, pal::kWhite);
+    note.gameObject().setActive(false);
+    panel.rendererNote = &note;
 
     // The controls page.
     GameObject& page = screen(b, "ControlsPanel", order::kExit - 1, false);

@@ -1,4 +1,4 @@
-// The settings panel (volumes, vsync, frame cap, fullscreen) and its controls
+// The settings panel (volumes, vsync, frame cap, fullscreen, renderer) and its controls
 // page, opened from the main menu and the pause menu.
 #pragma once
 
@@ -19,7 +19,9 @@ class SettingsPanel : public kes::Component {
 public:
     static constexpr const char* kClassName = "SettingsPanel";
     kes::Ref<kes::Slider> effects, music;
-    kes::Ref<kes::Text> vsyncCaption, capCaption, fullscreenCaption;
+    kes::Ref<kes::Text> vsyncCaption, capCaption, fullscreenCaption, rendererCaption;
+    /// Shown while the stored renderer is not the one this window draws with.
+    kes::Ref<kes::Text> rendererNote;
 
     void update();
     static void reflect(kes::ClassBuilder<SettingsPanel>& c);

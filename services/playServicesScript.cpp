@@ -46,7 +46,7 @@ void playServicesScript::IncrementAchievement(std::string id, int stepsToIncreme
     GameServicesPlatform::get().incrementAchievement(id, stepsToIncrement, [](bool) {});
 }
 
-void playServicesScript::AddScoreToLeaderboard(std::string leaderboardId, int64_t score) {
+void playServicesScript::AddScoreToLeaderboard(const std::string& leaderboardId, int64_t score) {
     GameServicesPlatform::get().reportScore(score, leaderboardId, [](bool) {});
 }
 
@@ -63,12 +63,28 @@ bool allAtLeastTwo(const kes::SettingsStore& s, std::string (*key)(int), int fro
     return true;
 }
 
+const std::string& leaderboardId() {
+    static const std::string id = kLeaderboardId;
+    return id;
+}
+
 }  // namespace
+
+void AchievementUnlock::update() {
+    if (!kes::engine().hasStore()) return;
+    if (kes::engine().store().changeStamp() != seenStamp_) {
+        UnlockAchievement();
+        return;
+    }
+    // The score is still posted every frame.
+    playServicesScript::AddScoreToLeaderboard(leaderboardId(), score_);
+}
 
 void AchievementUnlock::UnlockAchievement() {
     if (!kes::engine().hasStore()) return;
     kes::SettingsStore& s = kes::engine().store();
-    playServicesScript::AddScoreToLeaderboard(kLeaderboardId, stored::read(s, "score"));
+    score_ = stored::read(s, "score");
+    playServicesScript::AddScoreToLeaderboard(leaderboardId(), score_);
 
     auto condition = [&](int n, bool holds) {
         if (stored::read(s, keys::ach(n)) != 0 || !holds) return;
@@ -106,6 +122,8 @@ void AchievementUnlock::UnlockAchievement() {
     condition(18, stored::read(s, keys::env(3)) >= 2);
     condition(19, stored::read(s, keys::env(7)) >= 2);
     condition(20, stored::read(s, "teleach") >= 2);
+    // After its own writes: the next frame need not read again for them.
+    seenStamp_ = s.changeStamp();
 }
 
 void AchievementUnlock::reflect(kes::ClassBuilder<AchievementUnlock>& c) {

@@ -26,7 +26,7 @@ public:
     static void showAchievement();
     static void UnlockAchievement(std::string id);
     static void IncrementAchievement(std::string id, int stepsToIncrement);
-    static void AddScoreToLeaderboard(std::string leaderboardId, int64_t score);
+    static void AddScoreToLeaderboard(const std::string& leaderboardId, int64_t score);
 
     static void reflect(kes::ClassBuilder<playServicesScript>& c);
 };
@@ -37,11 +37,16 @@ class AchievementUnlock : public kes::Component {
 public:
     static constexpr const char* kClassName = "AchievementUnlock";
 
-    void update() { UnlockAchievement(); }
+    void update();
     /// One pass of the twenty rules.
     void UnlockAchievement();
 
     static void reflect(kes::ClassBuilder<AchievementUnlock>& c);
+
+private:
+    // The rules read only the store: while it has not changed they would find what they found last time.
+    uint64_t seenStamp_ = 0;
+    int score_ = 0;
 };
 
 }  // namespace kestrava

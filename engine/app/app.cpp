@@ -72,7 +72,7 @@ std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, O
     cli.add_option("--frame-time", frameTime, "Length of one headless frame in seconds (0.0001 to 1)")
         ->type_name("S")
         ->group(tools);
-    cli.add_option("--renderer", o.renderer, "Window drawing: gpu (when the system has an accelerated renderer) or software")
+    cli.add_option("--renderer", o.renderer, "Window drawing: gpu (when the system has an accelerated renderer) or software (default: the settings' choice, gpu at first)")
         ->check(CLI::IsMember({"gpu", "software"}))
         ->group(tools);
     std::string threads;
@@ -295,7 +295,8 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     rc.fullscreen = opt.fullscreen || (!opt.headless && kept.fullscreen && !opt.windowed);
     rc.vsync = kept.vsync;
     rc.pace = false;  // the frame cap paces the loop
-    rc.gpu = opt.renderer == "gpu";
+    // The command line wins for this run; otherwise the settings panel's choice.
+    rc.gpu = opt.renderer.empty() ? kept.gpu : opt.renderer == "gpu";
     rc.title = setup.title;
     std::string renderError;
     auto render = RenderSystem::create(engine, rc, renderError);

@@ -25,7 +25,7 @@ struct Options {
     float frameTime = 1.0f / 60.0f;
     int width = 1280, height = 720;
     int threads = 0;  ///< drawing threads; 0 for the machine's default
-    std::string renderer = "gpu";  ///< window drawing: "gpu" or "software"
+    std::string renderer;  ///< window drawing: "gpu" or "software"; empty: the one in the settings
     bool fullscreen = false;
     bool sizeGiven = false;  ///< --size was on the command line
     bool windowed = false;  ///< --windowed: a window even if fullscreen was chosen before

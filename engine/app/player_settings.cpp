@@ -26,6 +26,7 @@ PlayerSettings PlayerSettings::read(const SettingsStore& s) {
     p.frameCap = inRange(s, kFrameCap, 0, 240, 60);
     if (p.frameCap != 0 && p.frameCap < 30) p.frameCap = 60;
     p.fullscreen = inRange(s, kFullscreen, 0, 1, 0) == 1;
+    p.gpu = inRange(s, kRenderer, 0, 1, 1) == 1;
     p.windowW = inRange(s, kWindowW, 64, 8192, 0);
     p.windowH = inRange(s, kWindowH, 64, 8192, 0);
     if (!p.windowW || !p.windowH) p.windowW = p.windowH = 0;
@@ -43,6 +44,7 @@ void PlayerSettings::write(SettingsStore& s) const {
     s.setInt(kVsync, vsync ? 1 : 0);
     s.setInt(kFrameCap, frameCap);
     s.setInt(kFullscreen, fullscreen ? 1 : 0);
+    s.setInt(kRenderer, gpu ? 1 : 0);
     if (windowW && windowH) {
         s.setInt(kWindowW, windowW);
         s.setInt(kWindowH, windowH);

@@ -1,5 +1,6 @@
 // The player's own settings, kept in the settings store beside the game's
-// keys: volumes, vsync, the frame cap, fullscreen and where the window was.
+// keys: volumes, vsync, the frame cap, fullscreen, the renderer and where the
+// window was.
 // The game's "sound" and "music" switches keep their meaning; the volumes
 // scale what they leave on.
 #pragma once
@@ -18,7 +19,8 @@ class SettingsStore;
 namespace settings_keys {
 inline constexpr std::string_view kEffects = "volume_effects", kMusic = "volume_music", kVsync = "vsync",
                                   kFrameCap = "frame_cap", kFullscreen = "fullscreen", kWindowW = "window_w",
-                                  kWindowH = "window_h", kWindowX = "window_x", kWindowY = "window_y";
+                                  kWindowH = "window_h", kWindowX = "window_x", kWindowY = "window_y",
+                                  kRenderer = "renderer";
 }
 
 struct PlayerSettings {
@@ -26,6 +28,7 @@ struct PlayerSettings {
     bool vsync = true;
     int frameCap = 60;  ///< frames per second without vsync: 30, 60, 120 or 0 for none
     bool fullscreen = false;
+    bool gpu = true;  ///< a window draws on the GPU when it can; false: in software (from the next start)
     int windowW = 0, windowH = 0;            ///< points; 0: not remembered
     int windowX = INT_MIN, windowY = INT_MIN;  ///< INT_MIN: not remembered
 

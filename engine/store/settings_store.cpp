@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -143,7 +144,12 @@ struct SettingsStore::Db {
     }
 };
 
-SettingsStore::SettingsStore(std::string path, Log& log) : path_(std::move(path)), log_(log) {}
+namespace {
+// Shared by every store, so a stamp never repeats across stores.
+std::atomic<uint64_t> lastStamp{0};
+}  // namespace
+
+SettingsStore::SettingsStore(std::string path, Log& log) : path_(std::move(path)), log_(log), stamp_(++lastStamp) {}
 
 SettingsStore::~SettingsStore() { commit(); }
 
@@ -406,10 +412,12 @@ void SettingsStore::setInt(std::string_view key, int value) {
     } else {
         it->second = value;
     }
+    stamp_ = ++lastStamp;
     if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
 }
 
 void SettingsStore::deleteAll() {
+    stamp_ = ++lastStamp;
     values_.clear();
     dirty_.clear();
     blobs_.clear();

@@ -48,6 +48,9 @@ public:
     /// Creates or overwrites `key`; durable at the next commit().
     void setInt(std::string_view key, int value);
     bool hasKey(std::string_view key) const;
+    /// Changes whenever an integer value does, and differs between stores:
+    /// a reader may keep what it read until this moves.
+    uint64_t changeStamp() const { return stamp_; }
     /// Forgets every key and binary value; the file is cleared at the next commit().
     void deleteAll();
 
@@ -111,6 +114,7 @@ private:
     std::unordered_map<std::string, std::vector<uint8_t>, KeyHash, std::equal_to<>> blobs_;
     std::unordered_set<std::string, KeyHash, std::equal_to<>> dirtyBlobs_;  // written or erased since the commit
     bool clearPending_ = false;
+    uint64_t stamp_;
     std::string lastError_;
     std::set<std::string> reportedCommitErrors_;
 };

@@ -20,11 +20,12 @@ TEST(PlayerSettings, WrittenAndReadBackWithBadValuesReadAsDefaults) {
     EXPECT_TRUE(fresh.vsync);
     EXPECT_EQ(fresh.frameCap, 60);
     EXPECT_FALSE(fresh.fullscreen);
+    EXPECT_TRUE(fresh.gpu) << "the GPU where there is one, until the player says otherwise";
     EXPECT_EQ(fresh.windowW, 0) << "no window size remembered yet";
     EXPECT_EQ(fresh.windowX, INT_MIN);
 
     PlayerSettings p;
-    p.effects = 35, p.music = 0, p.vsync = false, p.frameCap = 120, p.fullscreen = true;
+    p.effects = 35, p.music = 0, p.vsync = false, p.frameCap = 120, p.fullscreen = true, p.gpu = false;
     p.windowW = 1600, p.windowH = 900, p.windowX = -20, p.windowY = 40;
     p.write(*store);
     const PlayerSettings back = PlayerSettings::read(*store);
@@ -33,6 +34,7 @@ TEST(PlayerSettings, WrittenAndReadBackWithBadValuesReadAsDefaults) {
     EXPECT_FALSE(back.vsync);
     EXPECT_EQ(back.frameCap, 120);
     EXPECT_TRUE(back.fullscreen);
+    EXPECT_FALSE(back.gpu);
     EXPECT_EQ(back.windowW, 1600);
     EXPECT_EQ(back.windowH, 900);
     EXPECT_EQ(back.windowX, -20);
@@ -43,13 +45,14 @@ TEST(PlayerSettings, WrittenAndReadBackWithBadValuesReadAsDefaults) {
         int value;
     };
     for (Bad b : {Bad{settings_keys::kEffects, 300}, Bad{settings_keys::kMusic, -5}, Bad{settings_keys::kVsync, 7},
-                  Bad{settings_keys::kFrameCap, 5}, Bad{settings_keys::kWindowW, 20}})
+                  Bad{settings_keys::kFrameCap, 5}, Bad{settings_keys::kWindowW, 20}, Bad{settings_keys::kRenderer, 2}})
         store->setInt(b.key, b.value);
     const PlayerSettings bad = PlayerSettings::read(*store);
     EXPECT_EQ(bad.effects, 100);
     EXPECT_EQ(bad.music, 100);
     EXPECT_TRUE(bad.vsync);
     EXPECT_EQ(bad.frameCap, 60);
+    EXPECT_TRUE(bad.gpu);
     EXPECT_EQ(bad.windowW, 0) << "a window too small to use is forgotten";
     EXPECT_EQ(bad.windowH, 0);
 

@@ -12,8 +12,10 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
+#include <set>
 
 #include "engine/store/data_dir.h"
 
@@ -115,6 +117,32 @@ TEST_P(StoreKinds, DeleteAllForgetsEveryKeyAtOnce) {
     store->setInt("env1", 2);
     store->commit();
     EXPECT_EQ(store->all(), (std::vector<std::pair<std::string, int>>{{"env1", 2}}));
+}
+
+TEST_P(StoreKinds, TheChangeStampMovesWithEveryChangedValueAndNeverRepeatsAcrossStores) {
+    auto store = make();
+    auto other = make();
+    EXPECT_NE(store->changeStamp(), other->changeStamp());
+    struct Step {
+        const char* what;
+        std::function<void(SettingsStore&)> act;
+        bool moves;
+    };
+    const Step steps[] = {
+        {"a new key", [](SettingsStore& s) { s.setInt("score", 5); }, true},
+        {"the same value again", [](SettingsStore& s) { s.setInt("score", 5); }, false},
+        {"a new value", [](SettingsStore& s) { s.setInt("score", 6); }, true},
+        {"a commit", [](SettingsStore& s) { s.commit(); }, false},
+        {"a read", [](SettingsStore& s) { (void)s.getInt("score"); }, false},
+        {"a clear", [](SettingsStore& s) { s.deleteAll(); }, true},
+    };
+    std::set<uint64_t> seen{store->changeStamp(), other->changeStamp()};
+    for (const Step& step : steps) {
+        const uint64_t before = store->changeStamp();
+        step.act(*store);
+        EXPECT_EQ(store->changeStamp() != before, step.moves) << step.what;
+        if (step.moves) EXPECT_TRUE(seen.insert(store->changeStamp()).second) << step.what << " repeated a stamp";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, StoreKinds, ::testing::Values(false, true),
