@@ -213,6 +213,7 @@ private:
     void runAirTime();
     void runCameraZoom();
     void runFlips();
+    kes::Routine hideFlipTextOnRelease(float t);
     void playCoinSound();
     void playOnOwnSource(const std::shared_ptr<const kes::AudioClip>& clip);
     void selectVehicle(int number);

@@ -21,7 +21,7 @@ void GameManager::update() {
 
     refreshMenuShop();
     refreshGamePlayShop();
-    if (isShown(LowCashText) || isShown(LowCashTextGamePlay)) invoke("closetext", 2);
+    if (isShown(LowCashText) || isShown(LowCashTextGamePlay)) invokeOnce("closetext", 2);
 
     if (teleportbool) {
         teleportbool = false;
@@ -63,7 +63,7 @@ void GameManager::update() {
         invoke("ShowRevivePanel", 3);
     }
 
-    if (isShown(LoadingPanel)) invoke("CloseLoading", 1);
+    if (isShown(LoadingPanel)) invokeOnce("CloseLoading", 1);
 
     if (!isShown(GamePlayPanel)) return;
 
@@ -194,7 +194,7 @@ void GameManager::runFlips() {
     if (links::vehicleBackFlip()) flip(backFlip, "Back Flip", "back flip", 100, BackFlipText, FrontFlipText);
     if (links::vehicleFrontFlip()) flip(frontFlip, "Front Flip", "front flip", 150, FrontFlipText, BackFlipText);
     if (!links::vehicleRacePress() && !links::vehicleBrakePress()) restvalue = false;
-    if (isShown(FrontFlipText) || isShown(BackFlipText)) startRoutine(HideFlipText(2));
+    if (isShown(FrontFlipText) || isShown(BackFlipText)) startRoutineOnce("HideFlipText", hideFlipTextOnRelease(2));
 }
 
 kes::Routine GameManager::HideFlipText(float t) {
@@ -206,5 +206,18 @@ kes::Routine GameManager::HideFlipText(float t) {
 }
 
 void GameManager::StartHideFlipText(float t) { startRoutine(HideFlipText(t)); }
+
+// The one routine a shown label starts stands for the HideFlipText(t) each of its frames used to
+// start: after the first wait it looks again whenever scaled time moves, as the later ones fired.
+kes::Routine GameManager::hideFlipTextOnRelease(float t) {
+    co_await kes::wait(t);
+    while (restvalue) {
+        const double at = kes::gameTime().time;
+        do co_await kes::nextFrame();
+        while (kes::gameTime().time <= at);
+    }
+    setShown(FrontFlipText, false);
+    setShown(BackFlipText, false);
+}
 
 }  // namespace kestrava

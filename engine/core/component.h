@@ -85,9 +85,17 @@ public:
     /// Cancels pending delayed calls of this component (all, or by name).
     void cancelInvoke(std::string_view name = {});
     bool isInvoking(std::string_view name) const;
+    /// `invoke` once per cause: while a call of `name` is pending on this
+    /// component, another request is ignored, so the first fires at its time.
+    /// For rules that ask again every frame while a condition holds.
+    void invokeOnce(std::string_view name, float seconds);
     /// Starts a timed routine owned by this component; it runs at once up to
     /// its first wait and ends when the component is destroyed.
     void startRoutine(Routine routine);
+    /// `startRoutine` once per cause: while a routine this component started
+    /// under `cause` still runs, `routine` is dropped unstarted.
+    void startRoutineOnce(std::string_view cause, Routine routine);
+    bool isRoutineRunning(std::string_view cause) const;
     void stopAllRoutines();
 
     template <class T>

@@ -472,10 +472,10 @@ void Engine::runInvokes() {
         if (Component* c = i.target.get(); c && !c->destroyed_) callOperation(*c, i.op);
 }
 
-void Engine::startRoutine(Component& c, Routine r) {
+void Engine::startRoutine(Component& c, Routine r, std::string_view cause) {
     auto h = r.release();
     if (!h) return;
-    RoutineEntry e{Ref<Component>(&c), h, {}, 0, time_.frameCount};
+    RoutineEntry e{Ref<Component>(&c), h, {}, 0, time_.frameCount, std::string(cause)};
     h.resume();
     if (h.done()) {
         h.destroy();
@@ -485,6 +485,12 @@ void Engine::startRoutine(Component& c, Routine r) {
     e.resumeAt = e.wait.kind == WaitKind::UnscaledSeconds ? time_.unscaledTime + e.wait.seconds
                                                           : time_.time + e.wait.seconds;
     routines_.push_back(e);
+}
+
+bool Engine::isRoutineRunning(const Component& c, std::string_view cause) const {
+    return std::any_of(routines_.begin(), routines_.end(), [&](const RoutineEntry& r) {
+        return r.handle && !r.handle.done() && r.owner.get() == &c && r.cause == cause;
+    });
 }
 
 void Engine::stopRoutines(Component& c) {

@@ -206,7 +206,9 @@ public:
     void scheduleInvoke(Component& c, std::string_view op, float delay);
     void cancelInvoke(Component& c, std::string_view op);
     bool isInvoking(const Component& c, std::string_view op) const;
-    void startRoutine(Component& c, Routine r);
+    /// `cause`, when given, names the routine for `isRoutineRunning`.
+    void startRoutine(Component& c, Routine r, std::string_view cause = {});
+    bool isRoutineRunning(const Component& c, std::string_view cause) const;
     void stopRoutines(Component& c);
     size_t pendingInvokeCount() const { return invokes_.size(); }
     /// Scaled seconds gathered towards the next physics step; with the frame times it fixes when steps fall.
@@ -256,6 +258,7 @@ private:
         RoutineWait wait;
         double resumeAt = 0;
         uint64_t frameStarted = 0;
+        std::string cause;
     };
     struct DelayedDestroy {
         Ref<GameObject> target;

@@ -204,7 +204,16 @@ bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && o
 void Component::invoke(std::string_view name, float seconds) { object_->engine().scheduleInvoke(*this, name, seconds); }
 void Component::cancelInvoke(std::string_view name) { object_->engine().cancelInvoke(*this, name); }
 bool Component::isInvoking(std::string_view name) const { return object_->engine().isInvoking(*this, name); }
+void Component::invokeOnce(std::string_view name, float seconds) {
+    if (!isInvoking(name)) invoke(name, seconds);
+}
 void Component::startRoutine(Routine r) { object_->engine().startRoutine(*this, std::move(r)); }
+void Component::startRoutineOnce(std::string_view cause, Routine r) {
+    if (!isRoutineRunning(cause)) object_->engine().startRoutine(*this, std::move(r), cause);
+}
+bool Component::isRoutineRunning(std::string_view cause) const {
+    return object_->engine().isRoutineRunning(*this, cause);
+}
 void Component::stopAllRoutines() { object_->engine().stopRoutines(*this); }
 
 }  // namespace kes

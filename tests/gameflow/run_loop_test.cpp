@@ -1,4 +1,6 @@
 // The frame tick during a run: levels, air time, flips, the fail moment.
+#include <map>
+
 #include "tests/gameflow/fixture.h"
 
 namespace kestrava::testing {
@@ -288,6 +290,24 @@ TEST_F(Flips, AFlipLabelWithoutPedalsHidesAfterTwoSeconds) {
     EXPECT_FALSE(shown(frontText));
 }
 
+TEST_F(Flips, AShownLabelKeepsOneRoutineAndPausedTimeHoldsIt) {
+    startRun(1, 1);
+    Car& car = pedals();
+    car.RacePress = true;
+    flip(true);
+    seconds(5);
+    EXPECT_EQ(engine.routineCount(), 1u);
+    EXPECT_TRUE(shown(backText));
+    kes::gameTime().timeScale = 0;
+    car.RacePress = false;
+    frames(10);
+    EXPECT_TRUE(shown(backText));  // no hide falls due while time stands still
+    kes::gameTime().timeScale = 1;
+    frames(2);
+    EXPECT_FALSE(shown(backText));
+    EXPECT_EQ(engine.routineCount(), 0u);
+}
+
 struct FailCase {
     float fuel;
     bool crashSound;
@@ -331,6 +351,65 @@ TEST_F(RunLoop, PausedTimeHoldsAirTimeAndTheLevelMessages) {
     seconds(5);
     EXPECT_FLOAT_EQ(g.Air_Score, 0.5f);
     EXPECT_TRUE(shown(instruction));
+}
+
+// The frame tick asks for these closes in every frame the panel shows; one stands until it fires.
+class Closes : public GameFlowTest {
+protected:
+    std::map<std::string, kes::GameObject*> panels;
+
+    void SetUp() override {
+        GameFlowTest::SetUp();
+        dress = [this](GameManager& g) {
+            g.LoadingPanel = panels["LoadingPanel"] = &object("LoadingPanel", false);
+            g.LowCashText = label("LowCashText", false);
+            g.LowCashTextGamePlay = label("LowCashTextGamePlay", false);
+            panels["LowCashText"] = &g.LowCashText->gameObject();
+            panels["LowCashTextGamePlay"] = &g.LowCashTextGamePlay->gameObject();
+        };
+    }
+};
+
+struct CloseCase {
+    const char* panel;
+    const char* close;
+    float delay;
+};
+
+TEST_F(Closes, APanelShownForFiveSecondsQueuesOneClose) {
+    const CloseCase cases[] = {{"LoadingPanel", "CloseLoading", 1}, {"LowCashText", "closetext", 2},
+                               {"LowCashTextGamePlay", "closetext", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        GameManager& g = load();
+        kes::GameObject* panel = panels[c.panel];
+        panel->setActive(true);
+        kes::gameTime().timeScale = 0;  // the pause or the in-run shop
+        seconds(5);
+        EXPECT_EQ(engine.pendingInvokeCount(), 1u);
+        EXPECT_TRUE(g.isInvoking(c.close));
+        kes::gameTime().timeScale = 1;
+        seconds(c.delay - 0.1f);
+        EXPECT_TRUE(shown(panel));
+        seconds(0.2f);
+        EXPECT_FALSE(shown(panel));
+        EXPECT_EQ(engine.pendingInvokeCount(), 0u);
+        TearDown();
+        resetClassWide();
+    }
+}
+
+TEST_F(Closes, AMessageShownAgainAfterItClosedStaysItsTwoSeconds) {
+    load();
+    kes::GameObject* lowCash = panels["LowCashText"];
+    lowCash->setActive(true);
+    seconds(2.1f);
+    EXPECT_FALSE(shown(lowCash));
+    lowCash->setActive(true);  // the next short purchase
+    seconds(1.9f);
+    EXPECT_TRUE(shown(lowCash));
+    seconds(0.2f);
+    EXPECT_FALSE(shown(lowCash));
 }
 
 }  // namespace

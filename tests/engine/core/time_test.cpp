@@ -94,6 +94,40 @@ TEST_F(TimeTest, RoutineWaitsScaledSecondsAndStopsWithTheTimeScale) {
     EXPECT_EQ(engine.routineCount(), 0u);
 }
 
+TEST_F(TimeTest, OnceACauseTheFirstPendingCallStandsUntilItFires) {
+    for (int i = 0; i < 10; ++i) {  // asked every frame for a second
+        t.invokeOnce("Fire", 1.5f);
+        run(1);
+    }
+    EXPECT_EQ(engine.pendingInvokeCount(), 1u);
+    run(4);
+    EXPECT_EQ(t.fired, 0);
+    run(1);
+    EXPECT_EQ(t.fired, 1);  // the first request's time, not 1.5 s after the last
+    EXPECT_EQ(engine.pendingInvokeCount(), 0u);
+    t.invokeOnce("Fire", 0.3f);  // a request after it fired is a new cause
+    run(3);
+    EXPECT_EQ(t.fired, 2);
+    t.invoke("Fire", 0.1f);
+    t.invoke("Fire", 0.1f);  // the plain call still queues every request
+    run(1);
+    EXPECT_EQ(t.fired, 4);
+}
+
+TEST_F(TimeTest, OnceACauseARunningRoutineDropsTheNextUnstarted) {
+    t.startRoutineOnce("wait", t.waitThenFinish(0.3f));
+    t.startRoutineOnce("wait", t.waitThenFinish(0.3f));
+    EXPECT_EQ(t.routineSteps, 1);  // the second never ran a step
+    EXPECT_TRUE(t.isRoutineRunning("wait"));
+    t.startRoutineOnce("other", t.waitThenFinish(0.3f));
+    EXPECT_EQ(engine.routineCount(), 2u);
+    run(5);
+    EXPECT_TRUE(t.routineDone);
+    EXPECT_FALSE(t.isRoutineRunning("wait"));
+    t.startRoutineOnce("wait", t.waitThenFinish(0.3f));
+    EXPECT_EQ(engine.routineCount(), 1u);
+}
+
 TEST_F(TimeTest, RoutineEndsWithItsComponent) {
     t.startRoutine(t.waitThenFinish(10));
     engine.destroy(&t.gameObject());
