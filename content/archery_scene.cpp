@@ -254,6 +254,9 @@ void buildArcheryScene(kes::Engine& e) {
     auto& cam = camObj.addComponent<kes::Camera>();
     cam.orthographic = false;
     cam.fieldOfView = 60;
+    // The bow and the target stand at the two sides: a narrower window sees as wide, and taller.
+    cam.minAspect = 16.0f / 9.0f;
+    cam.narrowView = kes::Camera::NarrowView::Widen;
     cam.backgroundColor = Color::hex(0xbfe3ff);
     camObj.addComponent<camMovement>();
     kes::GameObject& sky = e.createObject("Sky", &camObj);

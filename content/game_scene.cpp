@@ -35,6 +35,8 @@ GameObject& mainCamera(kes::Engine& e) {
     cam.transform().setPosition({290, 410, -3});
     auto& c = cam.addComponent<kes::Camera>();
     c.orthographicSize = 40;
+    // The camera leads the vehicle by 40 units: narrower than 4:3 (portrait) the vehicle would leave the view.
+    c.minAspect = 4.0f / 3.0f;
     c.backgroundColor = kes::Color::hex(0x4aa3f0);
     cam.addComponent<kes::AudioListener>();
     buildBackdrops(e, cam);

@@ -311,6 +311,9 @@ void buildGarageStage(Build& b, GameObject& panel) {
     cam.transform().setPosition({stage.x, stage.y + 2.6f, -10});
     auto& c = cam.addComponent<kes::Camera>();
     c.orthographicSize = 19;
+    // A portrait window sees the stage as wide as a landscape one, the vehicle clear of the arrows.
+    c.minAspect = 16.0f / 9.0f;
+    c.narrowView = kes::Camera::NarrowView::Widen;
     c.depth = 5;
     c.backgroundColor = Color::hex(0x1d2b44);
     GameObject& wall = b.e.createObject("GarageWall", &cam);
@@ -334,6 +337,12 @@ void buildGarageStage(Build& b, GameObject& panel) {
     f.outlineWidth = 0.35f;
     f.outlineColor = Color::hex(0xffd23f);
     f.sortingOrder = -20;
+    // Below the gradient, for the taller view of a portrait window.
+    GameObject& deep = b.e.createObject("GarageFloorDeep", &floor);
+    auto& fd = deep.addComponent<kes::MeshRenderer>();
+    fd.setPolygon({{-60, -20}, {60, -20}, {60, -80}, {-60, -80}});
+    fd.setVerticalGradient(Color::hex(0x22293a), Color::hex(0x22293a));
+    fd.sortingOrder = -20;
     GameObject& plate = b.e.createObject("GarageTurntable");
     plate.transform().setPosition({stage.x, stage.y - 7.3f, 1});
     auto& p = plate.addComponent<kes::RoundedBoxRenderer>();

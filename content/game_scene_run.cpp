@@ -189,20 +189,22 @@ void buildHud(Build& b) {
     reached.gameObject().addComponent<kes::Tween>(kes::TweenData::pulse(1.2f, 0.5f), true);
     reached.gameObject().setActive(false);
     b.gm.NextLevelAchieveText = &reached;
-    Text& back = bigText(hud, "BackFlipText", "", {{0.5f, 0.5f}, {0, -70}, {700, 64}}, 54, pal::kOrange);
+    // The run's messages in lanes of their own, so any of them can show together: the level texts at the top,
+    // then the fail text, the air time and its points, and the flip text lowest, above the speedometer.
+    Text& back = bigText(hud, "BackFlipText", "", {{0.5f, 0.5f}, {0, 132}, {700, 60}}, 54, pal::kOrange);
     back.gameObject().addComponent<kes::Tween>(kes::TweenData::pulse(1.3f, 0.4f), true);
     back.gameObject().setActive(false);
     b.gm.BackFlipText = &back;
-    Text& front = bigText(hud, "FrontFlipText", "", {{0.5f, 0.5f}, {0, -70}, {700, 64}}, 54, pal::kOrange);
+    Text& front = bigText(hud, "FrontFlipText", "", {{0.5f, 0.5f}, {0, 132}, {700, 60}}, 54, pal::kOrange);
     front.gameObject().addComponent<kes::Tween>(kes::TweenData::pulse(1.3f, 0.4f), true);
     front.gameObject().setActive(false);
     b.gm.FrontFlipText = &front;
-    Text& air = bigText(hud, "InAirText", "AIR TIME", {{0.5f, 0.5f}, {0, 0}, {400, 44}}, 34, kSoftBlue);
+    Text& air = bigText(hud, "InAirText", "AIR TIME", {{0.5f, 0.5f}, {0, 30}, {400, 40}}, 34, kSoftBlue);
     b.gm.InAirScoreText = &bigText(air.gameObject(), "InAirScoreText", "0", {{0.5f, 1}, {0, 26}, {300, 52}}, 46,
                                    pal::kYellow);
     air.gameObject().setActive(false);
     b.gm.InAirText = &air;
-    Text& failed = bigText(hud, "LevelFailText", "LEVEL FAILED", {{0.5f, 0.5f}, {0, -20}, {1000, 100}}, 84, pal::kRed);
+    Text& failed = bigText(hud, "LevelFailText", "LEVEL FAILED", {{0.5f, 0.5f}, {0, -37}, {1000, 90}}, 84, pal::kRed);
     failed.gameObject().addComponent<kes::Tween>(kes::TweenData::pulse(1.15f, 0.5f), true);
     failed.gameObject().setActive(false);
     b.gm.LevelFailText = &failed;

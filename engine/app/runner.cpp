@@ -10,6 +10,8 @@
 #include "engine/core/reflect.h"
 #include "engine/input/input.h"
 #include "engine/store/settings_store.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_system.h"
 
 namespace kes {
 
@@ -161,7 +163,17 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
     }
     if (verb == "tap") {
         if (int e = needInput()) return e;
-        input->injectPointerDown(InputSystem::kMousePointer, {pixel(l.values[1]), pixel(l.values[2])});
+        Vec2 at;
+        if (w.size() == 2) {
+            GameObject* o = engine_.find(w[1]);
+            UISystem* ui = UISystem::current();
+            if (!o || !ui || !o->getComponent<RectTransform>())
+                return fail(script, l, 1, "expected an active interface control named \"" + w[1] + "\", found none");
+            at = ui->rectOf(*o).center();
+        } else {
+            at = {pixel(l.values[1]), pixel(l.values[2])};
+        }
+        input->injectPointerDown(InputSystem::kMousePointer, at);
         step_();
         input->injectPointerUp(InputSystem::kMousePointer);
         step_();

@@ -120,6 +120,7 @@ std::string validate(ScriptLine& l, const GameVerbs* verbs) {
         return "";
     }
     if (verb == "tap") {
+        if (n == 1) return "";  // an interface control by name
         if (auto e = need(2); !e.empty()) return e;
         if (auto e = number(1, "X"); !e.empty()) return e;
         return number(2, "Y");

@@ -28,7 +28,13 @@ Camera* Camera::main() {
 RectF Camera::pixelRect() const {
     Vec2 s = screenSize();
     RectF v = viewportRect;
-    return {v.x * s.x, (1 - v.y - v.h) * s.y, v.w * s.x, v.h * s.y};
+    RectF r{v.x * s.x, (1 - v.y - v.h) * s.y, v.w * s.x, v.h * s.y};
+    if (narrowView == NarrowView::Letterbox && minAspect > 0 && r.h > 0 && r.w / r.h < minAspect) {
+        const float h = r.w / minAspect;
+        r.y += (r.h - h) / 2;
+        r.h = h;
+    }
+    return r;
 }
 
 float Camera::aspect() const {
@@ -38,9 +44,12 @@ float Camera::aspect() const {
 
 float Camera::pixelsPerUnit(float depthUnits) const {
     RectF r = pixelRect();
-    if (orthographic) return r.h / (2 * std::max(orthographicSize, 1e-6f));
+    // Widened, the view's width is what its height would be at `minAspect`.
+    const bool widen = narrowView == NarrowView::Widen && minAspect > 0 && r.h > 0 && r.w / r.h < minAspect;
+    const float span = widen ? r.w / minAspect : r.h;
+    if (orthographic) return span / (2 * std::max(orthographicSize, 1e-6f));
     float t = std::tan(std::clamp(fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
-    return r.h / (2 * t * std::max(depthUnits, 1e-6f));
+    return span / (2 * t * std::max(depthUnits, 1e-6f));
 }
 
 View View::of(const Camera& cam) {

@@ -30,6 +30,14 @@ public:
     float depth = 0;
     /// Rectangle of the screen drawn into, 0..1 from the bottom left.
     RectF viewportRect{0, 0, 1, 1};
+    /// A rectangle narrower than this width-to-height ratio (0: none) is drawn
+    /// as `narrowView` says.
+    float minAspect = 0;
+    enum class NarrowView {
+        Letterbox,  ///< a band of `minAspect` across its middle, black above and below
+        Widen,      ///< the whole rectangle, seeing as wide as at `minAspect`, and taller
+    };
+    NarrowView narrowView = NarrowView::Letterbox;
     /// Bit per object layer drawn by this camera.
     uint32_t cullingMask = 0xffffffffu;
 

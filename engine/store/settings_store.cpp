@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -85,6 +87,21 @@ std::string oneLine(std::string text) {
         text += "...";
     }
     return text;
+}
+
+// A file name as the path of a file: URI, every byte but the plain ones escaped.
+std::string uriPath(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += char(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
 }
 
 std::string message(sqlite3* db, int rc) {
@@ -340,17 +357,24 @@ int SettingsStore::loadBlobs(sqlite3* conn, std::string& why) {
 }
 
 bool SettingsStore::loadReadOnly() {
-    sqlite3* conn = nullptr;
-    std::string why;
-    bool ok = false;
-    if (sqlite3_open_v2(path_.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(conn, kBusyTimeoutMs);
-        ok = loadRows(conn, why) == SQLITE_OK;
-        if (!ok) values_.clear();
-        if (loadBlobs(conn, why) != SQLITE_OK) blobs_.clear();
+    // In a folder that cannot be written SQLite cannot make the write-ahead log's index, so a file in that mode
+    // does not open the usual way; opened as a file nobody changes, what its last clean close left is read.
+    for (bool immutable : {false, true}) {
+        sqlite3* conn = nullptr;
+        std::string why;
+        bool ok = false;
+        const std::string name = immutable ? "file:" + uriPath(path_) + "?immutable=1" : path_;
+        const int flags = SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0);
+        if (sqlite3_open_v2(name.c_str(), &conn, flags, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(conn, kBusyTimeoutMs);
+            ok = loadRows(conn, why) == SQLITE_OK;
+            if (!ok) values_.clear();
+            if (!ok || loadBlobs(conn, why) != SQLITE_OK) blobs_.clear();
+        }
+        sqlite3_close_v2(conn);
+        if (ok) return true;
     }
-    sqlite3_close_v2(conn);
-    return ok;
+    return false;
 }
 
 void SettingsStore::loadNewer(int version) {

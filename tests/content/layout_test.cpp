@@ -61,11 +61,6 @@ bool overlap(const RectF& a, const RectF& b) {
     return a.x + slack < b.x + b.w && b.x + slack < a.x + a.w && a.y + slack < b.y + b.h && b.y + slack < a.y + a.h;
 }
 
-void collectAll(GameObject& o, std::vector<GameObject*>& out) {
-    out.push_back(&o);
-    for (GameObject* c : o.children()) collectAll(*c, out);
-}
-
 void collect(GameObject& o, std::vector<GameObject*>& texts, std::vector<GameObject*>& controls) {
     if (!o.activeSelf()) return;
     if (auto* t = o.getComponent<kes::Text>(); t && t->enabled() && !t->text.empty()) texts.push_back(&o);
@@ -73,55 +68,154 @@ void collect(GameObject& o, std::vector<GameObject*>& texts, std::vector<GameObj
     for (GameObject* c : o.children()) collect(*c, texts, controls);
 }
 
+void fillEmptyTexts(GameObject& o) {
+    if (auto* t = o.getComponent<kes::Text>(); t && t->text.empty()) t->text = "Level 12 12500";
+    for (GameObject* c : o.children()) fillEmptyTexts(*c);
+}
+
+// What can be on the screen at once: panels shown together (a modal panel may cover the HUD, so the HUD is
+// not listed under one), with the parts of them that only show at times switched on.
+struct Screen {
+    const char* name;
+    std::vector<const char*> panels;
+    std::vector<const char*> shown;
+};
+
+const Screen kScreens[] = {
+    {"main menu", {"MAinMenuPanel", "Promotions"}, {"adsfeature0", "adsfeature3"}},
+    {"worlds", {"EnvSelectionPanel"}, {}},
+    {"garage", {"CarSelectionPanel"}, {}},
+    {"upgrades", {"UpdatePanel"}, {}},
+    {"shop", {"AbilityPanel"}, {}},
+    {"exit question", {"ExitPanel"}, {}},
+    {"settings", {"SettingsPanel"}, {}},
+    {"controls", {"ControlsPanel"}, {}},
+    {"pause", {"PausePanel"}, {}},
+    {"run shop", {"AbilityPanelGamePlay"}, {}},
+    {"revive", {"RevivePanel"}, {}},
+    {"run over", {"LevelFAilPanel", "Promotions", "AdBannerTop"}, {"adsfeature0", "adsfeature3"}},
+    {"replay", {"ReplayPanel", "AdBannerTop"}, {}},
+    {"gift", {"TimedRewardPanel"}, {}},
+    // A first run: the tutorial up with the level text, every readout and power-up of a run shown.
+    {"run with the tutorial",
+     {"GamePlayPanel"},
+     {"TutorialPanel", "InstructionText", "LowFuelAlertText", "MagnetImag", "AntiGravitySlider",
+      "GamePlayAntigravityBtn", "TeleportingBtn"}},
+    // Every run text that can show at once (the two flip texts replace each other); the tutorial card gives way.
+    {"run texts with the back flip",
+     {"GamePlayPanel"},
+     {"TutorialPanel", "InstructionText", "NextLevelAchieveText", "LevelFailText", "BackFlipText", "InAirText",
+      "LowFuelAlertText", "MagnetImag", "AntiGravitySlider", "GamePlayAntigravityBtn", "TeleportingBtn"}},
+    {"run texts with the front flip",
+     {"GamePlayPanel"},
+     {"TutorialPanel", "InstructionText", "NextLevelAchieveText", "LevelFailText", "FrontFlipText", "InAirText"}},
+};
+
 TEST_F(LayoutTest, NoTextsOverlapAndEveryControlIsInsideTheWindowAtEveryShape) {
     struct Size {
         int w, h;
     };
-    const char* panels[] = {"MAinMenuPanel", "EnvSelectionPanel", "CarSelectionPanel", "UpdatePanel", "AbilityPanel",
-                            "ExitPanel", "SettingsPanel", "ControlsPanel", "PausePanel", "AbilityPanelGamePlay",
-                            "RevivePanel", "LevelFAilPanel", "TimedRewardPanel", "Promotions", "GamePlayPanel"};
     kes::UISystem& ui = *kes::UISystem::current();
+    auto* yield = engine.find("SceneWiring", true)->getComponent<content::PanelFollow>();
+    ASSERT_NE(yield, nullptr);
+    // The texts as long as a run makes them.
+    const std::pair<const char*, const char*> longTexts[] = {
+        {"InstructionText", "Level 13 6500 Meters Ahead"}, {"NextLevelAchieveText", "Level 12 Reached"},
+        {"BackFlipText", "Back Flip 12"},                  {"FrontFlipText", "Front Flip 12"},
+        {"InAirScoreText", "12500"}};
+    for (auto [name, text] : longTexts) {
+        GameObject* o = engine.find(name, true);
+        ASSERT_NE(o, nullptr) << name;
+        o->getComponent<kes::Text>()->text = text;
+    }
     for (Size size : {Size{1024, 768}, Size{1280, 720}, Size{2560, 1080}, Size{720, 1280}}) {
         kes::Camera::setFallbackScreenSize(size.w, size.h);
-        for (const char* name : panels) {
-            GameObject* panel = engine.find(name, true);
-            ASSERT_NE(panel, nullptr) << name;
-            const bool was = panel->activeSelf();
-            panel->setActive(true);
+        const float scale = std::min(size.w / 1280.0f, size.h / 720.0f);
+        for (const Screen& screen : kScreens) {
+            std::vector<std::pair<GameObject*, bool>> restore;
+            auto show = [&](const char* name) {
+                GameObject* o = engine.find(name, true);
+                if (!o) return o;
+                restore.emplace_back(o, o->activeSelf());
+                o->setActive(true);
+                return o;
+            };
             // The world and vehicle panels show NEXT or the unlock buttons, as the controller decides on the way in.
             auto press = [&](const char* button) {
                 if (GameObject* b = engine.find(button, true)) b->getComponent<kes::Button>()->click();
                 frames(1);
             };
-            if (std::string(name) == "EnvSelectionPanel") press("PlayBtn");
-            if (std::string(name) == "CarSelectionPanel") press("EnvNextBtn");
-            // The driving panel with the tutorial card up, as on a first run.
-            if (std::string(name) == "GamePlayPanel") {
-                engine.find("TutorialPanel", true)->setActive(true);
-                // Every readout and message of a run at once, with long values.
-                std::vector<GameObject*> all;
-                collectAll(*panel, all);
-                for (GameObject* o : all)
-                    if (auto* t = o->getComponent<kes::Text>(); t && t->text.empty()) t->text = "Level 12 12500";
+            const std::string first = screen.panels.front();
+            if (first == "EnvSelectionPanel") press("PlayBtn");
+            if (first == "CarSelectionPanel") press("EnvNextBtn");
+            std::vector<GameObject*> panels;
+            for (const char* name : screen.panels) {
+                GameObject* panel = show(name);
+                ASSERT_NE(panel, nullptr) << screen.name << ": " << name;
+                panels.push_back(panel);
             }
-            std::vector<GameObject*> texts, controls;
-            collect(*panel, texts, controls);
-            const std::string where = std::string(name) + " at " + std::to_string(size.w) + "x" + std::to_string(size.h);
-            for (GameObject* c : controls) {
-                const RectF r = ui.rectOf(*c);
+            for (const char* name : screen.shown) ASSERT_NE(show(name), nullptr) << screen.name << ": " << name;
+            if (first == "GamePlayPanel") fillEmptyTexts(*panels.front());
+            yield->update();
+
+            const std::string where = screen.name + std::string(" at ") + std::to_string(size.w) + "x" + std::to_string(size.h);
+            struct Item {
+                GameObject* o;
+                size_t panel;
+                RectF box;
+            };
+            std::vector<Item> texts, controls;
+            for (size_t p = 0; p < panels.size(); ++p) {
+                std::vector<GameObject*> t, c;
+                collect(*panels[p], t, c);
+                for (GameObject* o : t)
+                    texts.push_back({o, p, inkOf(*o->getComponent<kes::Text>(), ui.rectOf(*o), scale)});
+                for (GameObject* o : c) controls.push_back({o, p, ui.rectOf(*o)});
+            }
+            for (const Item& c : controls) {
+                const RectF r = c.box;
                 EXPECT_TRUE(r.x >= -1 && r.y >= -1 && r.x + r.w <= size.w + 1 && r.y + r.h <= size.h + 1)
-                    << where << ": " << c->name << " at " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+                    << where << ": " << c.o->name << " at " << r.x << "," << r.y << " " << r.w << "x" << r.h;
             }
             for (size_t i = 0; i < texts.size(); ++i)
-                for (size_t j = i + 1; j < texts.size(); ++j) {
-                    const float scale = std::min(size.w / 1280.0f, size.h / 720.0f);
-                    const RectF a = inkOf(*texts[i]->getComponent<kes::Text>(), ui.rectOf(*texts[i]), scale);
-                    const RectF b = inkOf(*texts[j]->getComponent<kes::Text>(), ui.rectOf(*texts[j]), scale);
-                    EXPECT_FALSE(overlap(a, b)) << where << ": \"" << texts[i]->getComponent<kes::Text>()->text
-                                                << "\" and \"" << texts[j]->getComponent<kes::Text>()->text << "\"";
-                }
-            panel->setActive(was);
+                for (size_t j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(overlap(texts[i].box, texts[j].box))
+                        << where << ": \"" << texts[i].o->getComponent<kes::Text>()->text << "\" and \""
+                        << texts[j].o->getComponent<kes::Text>()->text << "\"";
+            // A control under another panel's control cannot be pressed.
+            for (size_t i = 0; i < controls.size(); ++i)
+                for (size_t j = i + 1; j < controls.size(); ++j)
+                    if (controls[i].panel != controls[j].panel) {
+                        EXPECT_FALSE(overlap(controls[i].box, controls[j].box))
+                            << where << ": " << controls[i].o->name << " and " << controls[j].o->name;
+                    }
+            for (auto it = restore.rbegin(); it != restore.rend(); ++it) it->first->setActive(it->second);
+            yield->update();
         }
+    }
+}
+
+TEST_F(LayoutTest, TheVehicleAndTheRoadAheadAreInViewAtEveryShape) {
+    for (const char* button : {"PlayBtn", "EnvNextBtn", "VehicleNextBtn", "StartRunBtn"}) {
+        engine.find(button, true)->getComponent<kes::Button>()->click();
+        frames(2);
+    }
+    frames(int(1.5f / kFrame));
+    GameObject* car = GameManager::Instance()->CurrrentCar.get();
+    ASSERT_NE(car, nullptr);
+    kes::Camera* cam = kes::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    for (auto [w, h] : {std::pair{1024, 768}, {1280, 720}, {2560, 1080}, {720, 1280}, {640, 480}}) {
+        kes::Camera::setFallbackScreenSize(w, h);
+        const RectF view = cam->pixelRect();
+        const kes::Vec3 at = cam->worldToScreenPoint(car->transform().position());
+        const std::string where = std::to_string(w) + "x" + std::to_string(h);
+        // Its whole length (about 10 units) inside the view, and more road ahead of it than behind.
+        const float unit = cam->pixelsPerUnit();
+        EXPECT_GT(at.x - 5 * unit, view.x) << where;
+        EXPECT_GT(view.x + view.w - at.x, at.x - view.x) << where;
+        EXPECT_GT(at.y, view.y) << where;
+        EXPECT_LT(at.y, view.y + view.h) << where;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,8 +45,8 @@ protected:
         std::ofstream(p) << text;
         return p;
     }
-    Outcome run(const std::string& args) {
-        std::string cmd = KES_EXECUTABLE;
+    Outcome run(const std::string& args, const std::string& command = KES_EXECUTABLE) {
+        std::string cmd = command;
         cmd += ' ';
         cmd += args;
         cmd += " 2>";
@@ -60,6 +61,12 @@ protected:
         ss << f.rdbuf();
         r.err = ss.str();
         return r;
+    }
+    // The executable in a mount namespace of its own, after `setup` (shell commands) changed what it sees there:
+    // a read-only folder bites root too, and a hidden folder hides for anyone. Null when this system cannot.
+    std::optional<Outcome> runPrivately(const std::string& setup, const std::string& args) {
+        if (std::system("unshare -rm true >/dev/null 2>&1") != 0) return std::nullopt;
+        return run("", "unshare -rm sh -c '" + setup + " && exec " + KES_EXECUTABLE + " " + args + "'");
     }
     Outcome script(const fs::path& p) {
         return run("--headless --seed 3 --data-dir " + (dir / "data").string() + " --script " + p.string());
@@ -138,6 +145,33 @@ TEST_F(ExecutableTest, ASecondCopyOnTheSameFolderShowsTheProgressButSavesNothing
     }
     Outcome r = script(write("c.kes", "expect store.score == 3\n"));
     EXPECT_EQ(r.status, 0) << "the second copy's purchase never reached the file: " << r.err;
+}
+
+TEST_F(ExecutableTest, AReadOnlyDataFolderShowsTheStoredProgressAndSaysItWillNotBeSaved) {
+    ASSERT_EQ(script(write("a.kes", "store set score 3\nframes 2\n")).status, 0);
+    const std::string data = (dir / "data").string();
+    const auto s = write("b.kes", "expect store.score == 3\nstore set score 500\nframes 2\nexpect store.score == 500\n"
+                                  "expect notice == \"Progress will not be saved: the data folder cannot be written\"\n");
+    auto r = runPrivately("mount --bind " + data + " " + data + " && mount -o remount,ro,bind " + data,
+                          "--headless --seed 3 --data-dir " + data + " --script " + s.string());
+    if (!r) GTEST_SKIP() << "no private mounts here (unshare -rm)";
+    EXPECT_EQ(r->status, 0) << r->err;
+    Outcome after = script(write("c.kes", "expect store.score == 3\n"));
+    EXPECT_EQ(after.status, 0) << "the read-only session wrote nothing: " << after.err;
+}
+
+TEST_F(ExecutableTest, WithNoUsableFontTheGameSaysSoAndExitsTwo) {
+    // The game's own font hidden and fontconfig told of no fonts at all.
+    write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    const auto s = write("s.kes", "frames 1\n");
+    auto r = runPrivately("mount -t tmpfs none /usr/share/fonts && export FONTCONFIG_FILE=" + (dir / "fonts.conf").string(),
+                          "--headless --data-dir " + (dir / "data").string() + " --script " + s.string());
+    if (!r) GTEST_SKIP() << "no private mounts here (unshare -rm)";
+    EXPECT_EQ(r->status, 2) << r->err;
+    EXPECT_NE(r->err.find("kestrava: no usable font: tried /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+              std::string::npos)
+        << r->err;
+    EXPECT_NE(r->err.find("install fonts-dejavu-core"), std::string::npos) << r->err;
 }
 
 TEST_F(ExecutableTest, TheLogKeepsTheLastFewSessions) {

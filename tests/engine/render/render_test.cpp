@@ -494,6 +494,49 @@ TEST_F(CameraMath, OrthographicSizeIsHalfTheWorldHeightInView) {
     EXPECT_NEAR(topLeft.y, 1, 1e-6f);
 }
 
+TEST_F(CameraMath, ANarrowScreenLetterboxesOrWidensTheView) {
+    open(90, 160);  // portrait
+    Camera& cam = camera(10, {0, 0, -10});
+    cam.backgroundColor = Color::hex(0x4aa3f0);
+    auto width = [&] { return cam.viewportToWorldPoint({1, 0.5f, 10}).x - cam.viewportToWorldPoint({0, 0.5f, 10}).x; };
+    auto height = [&] { return cam.viewportToWorldPoint({0.5f, 1, 10}).y - cam.viewportToWorldPoint({0.5f, 0, 10}).y; };
+
+    // Letterbox: a 4:3 band across the middle, seeing what a 4:3 screen sees; black above and below.
+    cam.minAspect = 4.0f / 3.0f;
+    const RectF band = cam.pixelRect();
+    EXPECT_NEAR(band.w, 90, 1e-3f);
+    EXPECT_NEAR(band.h, 67.5f, 1e-3f);
+    EXPECT_NEAR(band.y, (160 - 67.5f) / 2, 1e-3f);
+    EXPECT_NEAR(height(), 20, 1e-2f);
+    EXPECT_NEAR(width(), 20 * 4.0f / 3.0f, 1e-2f);
+    rs->drawFrame();
+    SDL_Surface* s = rs->surface();
+    auto at = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch)[x] & 0xffffff; };
+    EXPECT_EQ(at(45, 5), 0u) << "above the band";
+    EXPECT_EQ(at(45, 155), 0u) << "below the band";
+    EXPECT_NE(at(45, 80), 0u) << "in the band";
+    // A tap in the band lands where the band shows it.
+    EXPECT_NEAR(cam.screenToWorldPoint({45, band.y, 10}).y, 10, 1e-2f);
+
+    // Widen: the whole screen, as wide as 16:9 and as tall as that makes it.
+    cam.minAspect = 16.0f / 9.0f;
+    cam.narrowView = Camera::NarrowView::Widen;
+    EXPECT_NEAR(cam.pixelRect().h, 160, 1e-3f);
+    EXPECT_NEAR(width(), 20 * 16.0f / 9.0f, 1e-2f);
+    EXPECT_NEAR(height(), 20 * 16.0f / 9.0f * 160 / 90, 1e-2f);
+    cam.orthographic = false;
+    cam.fieldOfView = 60;
+    EXPECT_NEAR(width(), 2 * 10 * std::tan(30 * kDeg2Rad) * 16.0f / 9.0f, 1e-2f) << "the horizontal field of 16:9";
+
+    // A screen wide enough is drawn as before.
+    open(320, 180);
+    for (auto mode : {Camera::NarrowView::Letterbox, Camera::NarrowView::Widen}) {
+        cam.narrowView = mode;
+        EXPECT_NEAR(cam.pixelRect().h, 180, 1e-3f);
+        EXPECT_NEAR(height(), 2 * 10 * std::tan(30 * kDeg2Rad), 1e-2f);
+    }
+}
+
 TEST_F(CameraMath, MainIsTheFirstEnabledTaggedCamera) {
     GameObject& other = engine.createObject("Other");
     other.addComponent<Camera>();
