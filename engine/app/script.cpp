@@ -120,7 +120,10 @@ std::string validate(ScriptLine& l, const GameVerbs* verbs) {
         return "";
     }
     if (verb == "tap") {
-        if (n == 1) return "";  // an interface control by name
+        // One word that is no number names an interface control.
+        if (n == 1 && !std::isdigit(static_cast<unsigned char>(w[1][0])) && w[1][0] != '-' && w[1][0] != '+' &&
+            w[1][0] != '.')
+            return "";
         if (auto e = need(2); !e.empty()) return e;
         if (auto e = number(1, "X"); !e.empty()) return e;
         return number(2, "Y");

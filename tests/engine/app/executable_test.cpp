@@ -86,6 +86,7 @@ TEST_F(ExecutableTest, ExitStatusesAndOneLineFailures) {
         {"frames x\n", 2, "s.kes:1: frame count must be"},
         {"call Nobody.Nothing\n", 2, "s.kes:1: no operation Nobody.Nothing"},
         {"key down NotAKey\n", 2, "s.kes:1: unknown key name 'NotAKey'"},
+        {"tap NoSuchControl\n", 1, "s.kes:1: expected an active interface control named \"NoSuchControl\", found none"},
         {"expect-log \"never written\"\n", 1, "s.kes:1: expected a log line containing"},
     };
     for (const Case& c : cases) {

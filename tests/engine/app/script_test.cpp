@@ -38,6 +38,7 @@ TEST(ScriptParse, BadLinesNameFileAndLine) {
         {"until a == 1 within x\n", "s.kes:1: within must be"},
         {"press clutch\n", "s.kes:1: pedal must be throttle or brake"},
         {"tap 10\n", "s.kes:1: 'tap' takes 2"},
+        {"tap -3\n", "s.kes:1: 'tap' takes 2"},
         {"pointer sideways 1 2\n", "s.kes:1: 'pointer' takes down, move or up"},
         {"store set score 99999999999\n", "s.kes:1: store values are 32-bit"},
         {"ad tertiary ready yes\n", "s.kes:1: ad network must be primary or secondary"},
@@ -62,9 +63,9 @@ TEST(ScriptParse, BadLinesNameFileAndLine) {
     EXPECT_FALSE(parseScript("dir/ok.kes",
                              "# hi\n\nframes 3\nuntil x.y ~= 1.5 within 2\ncall Foo.Bar 1 \"a b\" true\n"
                              "touch down 2 10 20\ntouch move 2 30 20\ntouch up 2\nmouse down 1 5 5\nmouse move 6 6\n"
-                             "mouse up 1\npad button A tap\npad axis Horizontal -0.5\n",
+                             "mouse up 1\npad button A tap\npad axis Horizontal -0.5\ntap PlayBtn\n",
                              ok));
-    EXPECT_EQ(ok.lines.size(), 11u);
+    EXPECT_EQ(ok.lines.size(), 12u);
     EXPECT_EQ(ok.lines[0].line, 3);
     EXPECT_EQ(ok.folder, "dir");
 }
