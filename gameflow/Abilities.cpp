@@ -1,9 +1,9 @@
 // Abilities: anti-gravity, magnet, boost and teleport during a run.
-#include "gameflow/GameManager.h"
-
 #include <algorithm>
 
 #include "engine/render/camera.h"
+#include "gameflow/GameManager.h"
+#include "gameflow/catalogue.h"
 #include "gameflow/controls.h"
 #include "gameflow/links.h"
 #include "runstate/keys.h"
@@ -12,9 +12,86 @@ namespace kestrava {
 
 using namespace flow;
 
-bool GameManager::pay(Wallet::Currency currency, int price, const Ref<kes::Text>& lowCash) {
-    if (!Wallet(store()).pay(currency, price)) {
-        setShown(lowCash, true);
+namespace {
+
+// Where a purchase's low-cash message shows.
+enum class Shop { Menu, InRun, WhereOpen };
+
+struct AbilityOffer {
+    std::string_view word;
+    Shop shop;
+    Currency currency;
+    int PriceList::*price;
+    Ref<kes::Button> GameManager::*button;  ///< tinted and disabled once bought
+    void (*grant)(GameManager&);
+};
+
+void countBoost() { stored::addToCount(store(), keys::kBostcount); }
+void grantAntiGravity(GameManager& g) {
+    g.AntiGravityAbility = true;
+    setShown(g.GamePlayAntigravityBtn, true);
+}
+
+// The menu buys for the next run, the in-run shop for now; both pay first.
+const AbilityOffer kOffers[] = {
+    {"magnetability", Shop::Menu, Currency::Coins, &PriceList::magnetCoins, &GameManager::MagnetAbilityBtn,
+     [](GameManager& g) { g.MagnetAbility = true; }},
+    {"boostability", Shop::Menu, Currency::Coins, &PriceList::boostCoins, &GameManager::BoostAbilityBtn,
+     [](GameManager& g) {
+         g.BoostAbility = true;
+         countBoost();
+     }},
+    {"antigravityability", Shop::Menu, Currency::Gems, &PriceList::antiGravityGems, &GameManager::AntiGravityAbilityBtn,
+     grantAntiGravity},
+    // The in-run shop's teleport button says this word too; its message must show where the player is.
+    {"teleportability", Shop::WhereOpen, Currency::Gems, &PriceList::teleportGems,
+     &GameManager::TeleportAbilityBtnOFMenuPanel, [](GameManager& g) { g.TeleportAbility = true; }},
+    {"addmagnetability", Shop::InRun, Currency::Coins, &PriceList::magnetCoins, &GameManager::GameAddMagnetAbilityBtn,
+     [](GameManager&) { GameManager::MagnetStart = true; }},
+    {"addboostability", Shop::InRun, Currency::Coins, &PriceList::boostCoins, &GameManager::GameAddBoostAbilityBtn,
+     [](GameManager&) {
+         GameManager::DiamondCount = 10;
+         countBoost();
+     }},
+    {"addntigravityability", Shop::InRun, Currency::Gems, &PriceList::antiGravityGems,
+     &GameManager::GameAddAntiGravityAbilityBtn, grantAntiGravity},
+    {"addfuel", Shop::InRun, Currency::Coins, &PriceList::fuelCoins, &GameManager::GameAddFuelBtn,
+     [](GameManager&) { links::setVehicleFuel(100); }},
+};
+
+}  // namespace
+
+bool GameManager::abilityCommand(std::string_view word) {
+    for (const AbilityOffer& offer : kOffers) {
+        if (offer.word != word) continue;
+        const bool inRun =
+            offer.shop == Shop::InRun || (offer.shop == Shop::WhereOpen && isShown(AbilityPanelGamePlay));
+        if (!Wallet::live().pay(offer.currency, prices().*offer.price)) {
+            setShown(inRun ? LowCashTextGamePlay : LowCashText, true);
+            return true;
+        }
+        offer.grant(*this);
+        setShopButton(this->*offer.button, false);
+        return true;
+    }
+    if (word == "closeability") {
+        kes::gameTime().timeScale = 1;
+    } else if (word == "addability") {
+        kes::gameTime().timeScale = 0;
+    } else if (word == "GamePlayAntiGravityBtn") {
+        setShown(GamePlayAntigravityBtn, false);
+        AntiGravityStart = true;
+        antigravitytime = 1;
+        setShown(AntiGravitySlider, true);
+        writeKey("antigravitysuit", 1);
+    } else if (word == "teleporting") {
+        TeleportAbility = false;
+        abc = true;
+        if (!teleportalTemplate.empty())
+            TelePortal = kes::engine().instantiate(teleportalTemplate, {vehicleX() + 200, 500, 0});
+        setShown(TeleportingBtn, false);
+        writeKey("teleach", 2);
+    } else {
         return false;
     }
     return true;
@@ -108,15 +185,7 @@ void GameManager::AfterTelePort() {
             if (GameObject* backdrop = cam->child(k)) backdrop->setActive(false);
         if (GameObject* backdrop = cam->child(size_t(std::max(0, n - 1)))) backdrop->setActive(true);
     }
-    DM = DistanceMultiPlyer;
-    if (readKey(keys::level(n)) <= 0) writeKey(keys::level(n), 1);
-    const int L = readKey(keys::level(n));
-    writeKey(keys::distance(n), L * DM - DM);
-    links::setVehicleDistanceCovered(float(readKey(keys::distance(n))));
-    DistanceMultiPlyer = DM * L;
-    setShown(InstructionText, true);
-    setText(InstructionText, aheadText(L + 1, DistanceMultiPlyer));
-    invoke("HideInstructionText", 4);
+    showLevelAhead(seedLevelMark(n));
     setText(planetText, planetName);
 }
 

@@ -1,6 +1,5 @@
 // The environment catalogue as the controller uses it: selecting a world and buying one.
 #include "gameflow/GameManager.h"
-
 #include "gameflow/catalogue.h"
 #include "gameflow/controls.h"
 #include "runstate/keys.h"
@@ -30,7 +29,7 @@ void GameManager::GetEnvirementInfo(int number) {
 static void unlockEnvWith(Currency currency, int price) {
     const int n = GameManager::EnvirenmentNo;
     if (n < 2 || n > 12) return;
-    if (!Wallet(store()).pay(currency, price)) return;
+    if (!Wallet::live().pay(currency, price)) return;
     writeKey(keys::env(n), 2);
 }
 

@@ -25,9 +25,7 @@ void GameManager::start() {
     if (_instance.get() != this) return;  // a duplicate that is being removed
     kes::engine().setScreenNeverSleeps(true);
 
-    if (!adsfeature.empty()) setShown(adsfeature[0], true);
-    int r = kes::rng().range(1, 9);
-    if (r < int(adsfeature.size())) setShown(adsfeature[size_t(r)], true);
+    showPromotions();
 
     abc = false;
     revivevideo = false;
@@ -69,6 +67,13 @@ void GameManager::start() {
     }
 
     ShowBannerTop();
+}
+
+// The first promotion tile and one drawn from the other eight.
+void GameManager::showPromotions() {
+    if (!adsfeature.empty()) setShown(adsfeature[0], true);
+    int r = kes::rng().range(1, 9);
+    if (r < int(adsfeature.size())) setShown(adsfeature[size_t(r)], true);
 }
 
 void GameManager::clearRunState(bool keepSelection) {
@@ -130,19 +135,10 @@ void GameManager::GameStart() {
     if (GameObject* cam = Cameraa.get())
         if (GameObject* backdrop = cam->child(size_t(std::max(0, n - 1)))) backdrop->setActive(true);
 
-    DM = DistanceMultiPlyer;
-    if (readKey(keys::level(n)) <= 0) writeKey(keys::level(n), 1);
-    const int L = readKey(keys::level(n));
-    writeKey(keys::distance(n), L * DM - DM);
-    links::setVehicleDistanceCovered(float(readKey(keys::distance(n))));
-    DistanceMultiPlyer = DM * L;
-
+    const int L = seedLevelMark(n);
     ActiveCar();
     setShown(TrackGenerator, true);
-
-    setShown(InstructionText, true);
-    setText(InstructionText, aheadText(L + 1, DistanceMultiPlyer));
-    invoke("HideInstructionText", 4);
+    showLevelAhead(L);
     setText(planetText, planetName);
 
     int shown = readKey("tutorial");
@@ -159,6 +155,24 @@ void GameManager::GameStart() {
         MagnetAbility = false;
         MagnetStart = true;
     }
+}
+
+// A run, or a teleport, starts world n at its stored level from the spawn point.
+int GameManager::seedLevelMark(int n) {
+    DM = DistanceMultiPlyer;
+    if (readKey(keys::level(n)) <= 0) writeKey(keys::level(n), 1);
+    const int L = readKey(keys::level(n));
+    writeKey(keys::distance(n), L * DM - DM);
+    links::setVehicleDistanceCovered(float(readKey(keys::distance(n))));
+    DistanceMultiPlyer = DM * L;
+    return L;
+}
+
+void GameManager::showLevelAhead(int level) {
+    setShown(InstructionText, true);
+    setText(InstructionText,
+            "Level " + std::to_string(level + 1) + " " + std::to_string(DistanceMultiPlyer) + " Meters Ahead");
+    invoke("HideInstructionText", 4);
 }
 
 void GameManager::ActiveCar() {
@@ -197,7 +211,6 @@ void GameManager::HideBannerTop() { links::hideBannerTop(); }
 void GameManager::HideBannerBottom() { links::hideBannerBottom(); }
 void GameManager::ShowInterstial() { links::showInterstitial(); }
 void GameManager::ShowVideoAd() { links::showVideoOrInterstitial(); }
-
 
 // --- reflection
 

@@ -218,9 +218,17 @@ private:
     void playOnOwnSource(const std::shared_ptr<const kes::AudioClip>& clip);
     void selectVehicle(int number);
     void buyUpgrade(std::string_view part);
-    /// A purchase of the ability shops: true when the balance under `key` covered `price`.
-    bool pay(Wallet::Currency currency, int price, const Ref<kes::Text>& lowCash);
+    /// The ability shops' words and the in-run ability switches; false for any other word.
+    bool abilityCommand(std::string_view word);
+    void switchSound(bool off);
+    /// "restart" and "home": the loading cover, then the scene again.
+    void reloadBehindLoading();
     void clearRunState(bool keepSelection);
+    void showPromotions();
+    /// Seeds world n's level and distance mark for a run; the stored level.
+    int seedLevelMark(int n);
+    /// The instruction line for the level after `level`, hidden 4 s later.
+    void showLevelAhead(int level);
     GameObject* spawnVehicle(kes::Vec3 at);
     float vehicleX() const;
 };

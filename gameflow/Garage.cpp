@@ -1,6 +1,5 @@
 // The garage: choosing a vehicle, buying one and its upgrades.
 #include "gameflow/GameManager.h"
-
 #include "gameflow/catalogue.h"
 #include "gameflow/controls.h"
 #include "runstate/keys.h"
@@ -22,7 +21,7 @@ static void unlockVehicleWith(Currency currency, int step, int& price) {
     const int n = GameManager::Car_number;
     if (n < 1 || n > 13) return;
     price = n * step;
-    if (!Wallet(store()).pay(currency, price)) return;
+    if (!Wallet::live().pay(currency, price)) return;
     writeKey(keys::car(n), 2);
 }
 
@@ -36,7 +35,7 @@ void GameManager::buyUpgrade(std::string_view part) {
     const int level = readKey(key);
     // Past the top a level would only be clamped back on the next read: the coins would buy nothing.
     if (level >= stored::kMaxUpgradeLevel) return;
-    if (!Wallet(store()).pay(Currency::Coins, int64_t(level) * prices().upgradeStep)) return;
+    if (!Wallet::live().pay(Currency::Coins, int64_t(level) * prices().upgradeStep)) return;
     writeKey(key, level + 1);
 }
 

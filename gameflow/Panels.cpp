@@ -1,7 +1,6 @@
 // The panels the frame tick keeps current: the two ability shops, the
 // environment, vehicle and upgrade panels.
 #include "gameflow/GameManager.h"
-
 #include "gameflow/catalogue.h"
 #include "gameflow/controls.h"
 #include "gameflow/links.h"
@@ -13,14 +12,12 @@ using namespace flow;
 
 void GameManager::refreshMenuShop() {
     if (!isShown(AbilityPanel)) return;
-    setText(AbiltyPanelCoinText1, std::to_string(readKey("score")));
-    setText(AbiltyPanelGemText1, std::to_string(readKey("gems")));
+    showBalances(AbiltyPanelCoinText1, AbiltyPanelGemText1);
 }
 
 void GameManager::refreshGamePlayShop() {
     if (!isShown(AbilityPanelGamePlay)) return;
-    setText(AbiltyPanelCoinText2, std::to_string(readKey("score")));
-    setText(AbiltyPanelgemText2, std::to_string(readKey("gems")));
+    showBalances(AbiltyPanelCoinText2, AbiltyPanelgemText2);
     setShopButton(TeleportAbilityBtnOFGamePanel, !TeleportAbility && !abc);
     setShopButton(GameAddFuelBtn, links::vehicleFuel() < 20);
     setShopButton(GameAddMagnetAbilityBtn, MagnetTime < 0.01f);
@@ -28,35 +25,33 @@ void GameManager::refreshGamePlayShop() {
     setShopButton(GameAddAntiGravityAbilityBtn, EnvirenmentNo > 3 && !AntiGravityAbility);
 }
 
+namespace {
+
+// A locked world or vehicle shows its two unlock buttons with their prices; an unlocked one its next button.
+void showUnlockOffer(bool unlocked, const Ref<kes::Button>& coinBtn, const Ref<kes::Button>& gemBtn,
+                     const Ref<kes::Button>& nextBtn, const Ref<kes::Text>& coinText, const Ref<kes::Text>& gemText,
+                     int coins, int gems) {
+    setShown(coinBtn, !unlocked);
+    setShown(gemBtn, !unlocked);
+    setShown(nextBtn, unlocked);
+    if (unlocked) return;
+    setText(coinText, std::to_string(coins));
+    setText(gemText, std::to_string(gems));
+}
+
+}  // namespace
+
 void GameManager::refreshEnvironmentPanel() {
     setText(PlanetNameText, planetName);
-    if (readKey(keys::env(EnvirenmentNo)) == 2) {
-        setShown(EnvUnlockBtnCoin, false);
-        setShown(EnvUnlockBtnGem, false);
-        setShown(EnvNextBtn, true);
-    } else {
-        setShown(EnvUnlockBtnCoin, true);
-        setShown(EnvUnlockBtnGem, true);
-        setText(EnvPurchaseAmountCoinText, std::to_string(EnvPrice));
-        setText(EnvPurchaseAmountGemText, std::to_string(EnvGems));
-        setShown(EnvNextBtn, false);
-    }
+    showUnlockOffer(readKey(keys::env(EnvirenmentNo)) == 2, EnvUnlockBtnCoin, EnvUnlockBtnGem, EnvNextBtn,
+                    EnvPurchaseAmountCoinText, EnvPurchaseAmountGemText, EnvPrice, EnvGems);
 }
 
 void GameManager::refreshVehiclePanel() {
-    if (readKey(keys::car(Car_number)) == 2) {
-        setShown(VehicleUnlockBtnCoin, false);
-        setShown(VehicleUnlockBtnGem, false);
-        setShown(VehicleNextBtn, true);
-        setShown(UpdateBtn, true);
-    } else {
-        setShown(VehicleUnlockBtnCoin, true);
-        setShown(VehicleUnlockBtnGem, true);
-        setShown(VehicleNextBtn, false);
-        setText(VehiclePriceCoinText, std::to_string(CarPrice));
-        setText(VehiclePriceGemText, std::to_string(CarGems));
-        setShown(UpdateBtn, false);
-    }
+    const bool unlocked = readKey(keys::car(Car_number)) == 2;
+    showUnlockOffer(unlocked, VehicleUnlockBtnCoin, VehicleUnlockBtnGem, VehicleNextBtn, VehiclePriceCoinText,
+                    VehiclePriceGemText, CarPrice, CarGems);
+    setShown(UpdateBtn, unlocked);
 }
 
 void GameManager::refreshUpgradePanel() {

@@ -1,6 +1,5 @@
 // The end of a run: the revive offer, the revive itself and the tally.
 #include "gameflow/GameManager.h"
-
 #include "gameflow/controls.h"
 #include "gameflow/links.h"
 
@@ -32,9 +31,7 @@ void GameManager::revive() {
 }
 
 void GameManager::LevelFail() {
-    if (!adsfeature.empty()) setShown(adsfeature[0], true);
-    int r = kes::rng().range(1, 9);
-    if (r < int(adsfeature.size())) setShown(adsfeature[size_t(r)], true);
+    showPromotions();
     setShown(LevelFailText, false);
     setShown(GamePlayPanel, false);
     setShown(LevelFAilPanel, true);
@@ -42,7 +39,7 @@ void GameManager::LevelFail() {
     for (int part : {Total_Flip_Score, Total_Coin_Score, Total_InAirScore, Total_Level_Achieve_Score})
         addPoints(All_Scores_Sum, part);
     StartAddScore();
-    Wallet(store()).add(Currency::Coins, All_Scores_Sum);
+    Wallet::live().add(Currency::Coins, All_Scores_Sum);
     links::recordRunEnd();
     ShowInterstial();
     ShowBannerTop();

@@ -1,7 +1,6 @@
 // The frame tick and the rules of a run: level progress, air time, flips, the zoom.
-#include "gameflow/GameManager.h"
-
 #include "engine/render/camera.h"
+#include "gameflow/GameManager.h"
 #include "gameflow/controls.h"
 #include "gameflow/links.h"
 #include "runstate/keys.h"
@@ -39,10 +38,7 @@ void GameManager::update() {
 
     if (ReviveGame) revive();
 
-    if (isShown(MAinMenuPanel)) {
-        setText(coinsscrore, std::to_string(readKey("score")));
-        setText(gemsscrore, std::to_string(readKey("gems")));
-    }
+    if (isShown(MAinMenuPanel)) showBalances(coinsscrore, gemsscrore);
 
     if (isShown(TrackGenerator))
         if (GameObject* probe = RayCastPoint.get()) {
@@ -123,15 +119,14 @@ void GameManager::runLevelProgress(int n) {
     if (GameObject* car = CurrrentCar.get()) links::setVehicleStartPosition(car->transform().position());
     const int L = readKey(keys::level(n)) + 1;
     writeKey(keys::level(n), L);
-    writeKey(keys::distance(n), stored::clampTo(keys::distance(n), int64_t(readKey(keys::distance(n))) + DistanceMultiPlyer));
+    writeKey(keys::distance(n),
+             stored::clampTo(keys::distance(n), int64_t(readKey(keys::distance(n))) + DistanceMultiPlyer));
     setShown(NextLevelAchieveText, true);
     DistanceMultiPlyer = DM * L;
     SpawnGem = true;
     playCoinSound();
     setText(NextLevelAchieveText, "Level " + std::to_string(L) + " Reached");
-    setShown(InstructionText, true);
-    setText(InstructionText, aheadText(L + 1, DistanceMultiPlyer));
-    invoke("HideInstructionText", 4);
+    showLevelAhead(L);
     invoke("HideNextLevelAchieveText", 4);
 }
 

@@ -47,6 +47,12 @@ bool isShown(const R& r) {
 inline void setText(const Ref<kes::Text>& t, std::string s) {
     if (kes::Text* p = t.get()) p->text = std::move(s);
 }
+/// The two balances on a panel's coin and gem labels.
+inline void showBalances(const Ref<kes::Text>& coins, const Ref<kes::Text>& gems) {
+    const Wallet wallet = Wallet::live();
+    setText(coins, std::to_string(wallet.balance(Currency::Coins)));
+    setText(gems, std::to_string(wallet.balance(Currency::Gems)));
+}
 inline void setInteractable(const Ref<kes::Button>& b, bool on) {
     if (kes::Button* p = b.get()) p->setInteractable(on);
 }
@@ -81,9 +87,5 @@ inline void pauseAudio(bool paused) {
 inline float frameTime() { return kes::gameTime().deltaTime; }
 
 inline kes::Rigidbody2D* bodyOf(GameObject* car) { return car ? car->getComponent<kes::Rigidbody2D>() : nullptr; }
-
-inline std::string aheadText(int nextLevel, int distance) {
-    return "Level " + std::to_string(nextLevel) + " " + std::to_string(distance) + " Meters Ahead";
-}
 
 }  // namespace kestrava::flow

@@ -14,7 +14,6 @@ namespace kestrava::links {
 
 using Car = VehicleSimpleControl;
 
-kes::Vec3 vehicleStartPosition() { return Car::StartPosition; }
 void setVehicleStartPosition(kes::Vec3 p) { Car::StartPosition = p; }
 float vehicleDistanceCovered() { return Car::DistanceCovered; }
 void setVehicleDistanceCovered(float d) { Car::DistanceCovered = d; }

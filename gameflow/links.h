@@ -11,7 +11,6 @@
 namespace kestrava::links {
 
 // The vehicle's class-wide state.
-kes::Vec3 vehicleStartPosition();
 void setVehicleStartPosition(kes::Vec3 p);
 float vehicleDistanceCovered();
 void setVehicleDistanceCovered(float d);
