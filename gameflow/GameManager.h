@@ -200,6 +200,10 @@ public:
     static void reflect(kes::ClassBuilder<GameManager>& c);
 
 private:
+    /// keys::level(n), made once per environment rather than on every frame tick.
+    const std::string& levelKey(int n);
+    std::string levelKey_;
+    int levelKeyOf_ = -1;
     void refreshMenuShop();
     void refreshGamePlayShop();
     void refreshUpgradePanel();

@@ -63,7 +63,7 @@ void GameManager::update() {
 
     if (!isShown(GamePlayPanel)) return;
 
-    setText(CurrentLevelText, std::to_string(readKey(keys::level(n))));
+    setText(CurrentLevelText, std::to_string(readKey(levelKey(n))));
 
     runAntiGravity();
     setShown(TeleportingBtn, TeleportAbility);
@@ -102,8 +102,13 @@ void GameManager::playCoinSound() {
     if (src && CoinCollect && !src->isPlaying()) src->playOneShot(CoinCollect);
 }
 
+const std::string& GameManager::levelKey(int n) {
+    if (n != levelKeyOf_) levelKey_ = keys::level(n), levelKeyOf_ = n;
+    return levelKey_;
+}
+
 void GameManager::runLevelProgress(int n) {
-    if (readKey(keys::level(n)) <= 0) return;
+    if (readKey(levelKey(n)) <= 0) return;
     const float covered = links::vehicleDistanceCovered();
     if (kes::Slider* bar = DistanceSlider.get()) {
         bar->setRange(0, float(DistanceMultiPlyer));
@@ -113,11 +118,11 @@ void GameManager::runLevelProgress(int n) {
 
     const int bonus = DistanceMultiPlyer / 10;
     // At the top level the run keeps going but no level is added.
-    if (readKey(keys::level(n)) >= stored::kMaxLevel) return;
+    if (readKey(levelKey(n)) >= stored::kMaxLevel) return;
     addPoints(Total_Level_Achieve_Score, bonus);
     addPoints(Coin_Score, bonus);
     if (GameObject* car = CurrrentCar.get()) links::setVehicleStartPosition(car->transform().position());
-    const int L = readKey(keys::level(n)) + 1;
+    const int L = readKey(levelKey(n)) + 1;
     writeKey(keys::level(n), L);
     writeKey(keys::distance(n),
              stored::clampTo(keys::distance(n), int64_t(readKey(keys::distance(n))) + DistanceMultiPlyer));

@@ -147,8 +147,9 @@ void PrimaryAdNetwork::startLoad(const std::shared_ptr<AdObject>& ad, float seco
 }
 
 void PrimaryAdNetwork::tick(float dt) {
-    auto list = ads_;
-    for (auto& w : list) {
+    // A copy, as a load's callbacks may add ads; kept so a frame does not allocate one.
+    ticking_.assign(ads_.begin(), ads_.end());
+    for (auto& w : ticking_) {
         auto ad = w.lock();
         if (!ad || ad->state_ != AdState::Loading) continue;
         ad->loadLeft_ -= dt;

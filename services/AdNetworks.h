@@ -163,7 +163,7 @@ public:
 private:
     void completeLoad(AdObject& ad);
     void failLoad(AdObject& ad, const std::string& message);
-    std::vector<std::weak_ptr<AdObject>> ads_;
+    std::vector<std::weak_ptr<AdObject>> ads_, ticking_;
     std::string appId_;
     bool fill_ = true, offline_ = false;
     VideoResult nextResult_ = VideoResult::Finished;

@@ -283,6 +283,7 @@ void GameServicesStage::refreshScreens() {
     };
     show(leaderboard_, shown == GameServicesPlatform::Screen::Leaderboard);
     show(achievements_, shown == GameServicesPlatform::Screen::Achievements);
+    if (shown == GameServicesPlatform::Screen::None) return;
     const std::string who = "Signed in as " + p.player();
 
     if (shown == GameServicesPlatform::Screen::Leaderboard) {

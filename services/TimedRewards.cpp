@@ -100,6 +100,7 @@ void TimedRewards::Claim() {
     log_.push_back({index, t});
     if (log_.size() > kLogLength) log_.erase(log_.begin());
     lastResult_ = prizeText(prizes[size_t(index)]);
+    ++version_;
     save();  // kept before it is announced
     OnClaimPrize.fire(index);
     refreshScreen();
@@ -116,11 +117,14 @@ std::string TimedRewards::prizeText(const TimedPrize& p) { return std::to_string
 
 void TimedRewards::refreshScreen() {
     const bool on = ready();
-    const std::string left = clockText(secondsLeft());
+    if (auto* b = claimButton.get()) b->interactable = on && !prizes.empty();
+    const int64_t seconds = secondsLeft();
+    if (on == shownReady_ && seconds == shownLeft_ && version_ == shownVersion_) return;
+    shownReady_ = on, shownLeft_ = seconds, shownVersion_ = version_;
+    const std::string left = clockText(seconds);
     if (auto* t = countdownText.get()) t->text = on ? "READY!" : left;
     if (auto* t = statusText.get()) t->text = on ? "Your gift is ready to open." : "Next gift in";
     if (auto* t = menuTimerText.get()) t->text = on ? "OPEN" : left;
-    if (auto* b = claimButton.get()) b->interactable = on && !prizes.empty();
     if (auto* o = readyBadge.get(); o && o->activeSelf() != on) o->setActive(on);
     if (auto* t = resultText.get()) t->text = lastResult_.empty() ? "" : "Opened: " + lastResult_;
     if (auto* t = logText.get()) {
@@ -142,6 +146,7 @@ void TimedRewards::load() {
     readyAt_ = now();  // a first start has a gift waiting
     claims_ = 0;
     log_.clear();
+    ++version_;
     bool ok = d.contains("readyAt") && d["readyAt"].is_number_integer();
     if (ok) readyAt_ = d["readyAt"].get<int64_t>();
     if (d.contains("claims") && d["claims"].is_number_integer()) claims_ = std::max(0, d["claims"].get<int>());

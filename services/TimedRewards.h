@@ -103,6 +103,10 @@ private:
     };
     std::vector<Claimed> log_;
     std::string lastResult_;
+    // What the screen was last written for: its texts change only with these.
+    int version_ = 0, shownVersion_ = -1;
+    int64_t shownLeft_ = -1;
+    bool shownReady_ = false;
 };
 
 /// The game's listener on the claim event: it writes each claimed prize's unit and amount to the debug log,

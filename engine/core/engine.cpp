@@ -461,15 +461,23 @@ bool Engine::callOperation(Component& c, std::string_view op) {
 }
 
 void Engine::runInvokes() {
+    // The list's memory is kept between frames (an invoke that calls itself again is due every few frames).
     std::vector<Invoke> due;
+    due.swap(dueScratch_);
+    due.clear();
     for (auto& i : invokes_)
-        if (i.due <= time_.time + kTimeEpsilon) due.push_back(i);
-    if (due.empty()) return;
+        if (i.due <= time_.time + kTimeEpsilon) due.push_back(std::move(i));
+    if (due.empty()) {
+        dueScratch_.swap(due);
+        return;
+    }
     std::erase_if(invokes_, [&](const Invoke& i) { return i.due <= time_.time + kTimeEpsilon; });
     std::sort(due.begin(), due.end(),
               [](const Invoke& a, const Invoke& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
     for (auto& i : due)
         if (Component* c = i.target.get(); c && !c->destroyed_) callOperation(*c, i.op);
+    due.clear();
+    if (dueScratch_.capacity() < due.capacity()) dueScratch_.swap(due);
 }
 
 void Engine::startRoutine(Component& c, Routine r, std::string_view cause) {

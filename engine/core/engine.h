@@ -297,7 +297,7 @@ private:
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
-    std::vector<Invoke> invokes_;
+    std::vector<Invoke> invokes_, dueScratch_;
     std::vector<RoutineEntry> routines_;
     uint64_t serial_ = 0, invokeOrder_ = 0;
     int building_ = 0;

@@ -269,10 +269,20 @@ void forEachEventListener(GameObject& own, GameObject* body, F&& call) {
     GameObject* targets[2] = {&own, body != &own ? body : nullptr};
     for (GameObject* o : targets) {
         if (!o || o->isDestroyed()) continue;
-        std::vector<Component*> comps;
-        for (auto& comp : o->components()) comps.push_back(comp.get());
-        for (Component* comp : comps)
-            if (!comp->destroyed_ && comp->awoken_) call(*comp);
+        // On the stack for the usual handful of components: events come every step.
+        constexpr size_t kFew = 16;
+        Component* few[kFew];
+        std::vector<Component*> many;
+        const auto& list = o->components();
+        Component** comps = few;
+        if (list.size() > kFew) {
+            many.resize(list.size());
+            comps = many.data();
+        }
+        for (size_t i = 0; i < list.size(); ++i) comps[i] = list[i].get();
+        const size_t n = list.size();
+        for (size_t i = 0; i < n; ++i)
+            if (!comps[i]->destroyed_ && comps[i]->awoken_) call(*comps[i]);
     }
 }
 

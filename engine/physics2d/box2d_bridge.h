@@ -80,7 +80,9 @@ struct ContactEvent2D {
     bool trigger = false;
     Ref<Collider2D> a, b;
     Vec2 relativeVelocity;  // a's body relative to b's
-    std::vector<ContactPoint2D> points;  // normals point from a towards b
+    // At most Box2D's two manifold points; normals point from a towards b.
+    ContactPoint2D points[b2_maxManifoldPoints];
+    int pointCount = 0;
 };
 
 struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionListener {
@@ -108,6 +110,9 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     uint64_t layersSeen = ~0ull;  // LayerValue::changes() at the last look
     std::vector<Rigidbody2D*> writeOrder;  // parents before children
     std::vector<ContactEvent2D> events;
+    // Kept between steps, so handing out events allocates nothing once they have been as many.
+    std::vector<ContactEvent2D> delivering;
+    Collision2D collision;
     bool ownersDirty = true, orderDirty = true, jointsDirty = true, collidersDirty = true;
     uint64_t settingsSeen = 0;
     uint64_t writesSeen = ~0ull;  // Transform::writeCount() once every write so far was accounted for

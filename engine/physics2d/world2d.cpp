@@ -675,7 +675,7 @@ void PhysicsWorld2D::Impl::BeginContact(b2Contact* contact) {
         contact->GetWorldManifold(&wm);
         int count = contact->GetManifold()->pointCount;
         Vec2 nrm{wm.normal.x, wm.normal.y};
-        for (int i = 0; i < count; ++i) e.points.push_back({toU(wm.points[i]), nrm});
+        for (int i = 0; i < count && i < b2_maxManifoldPoints; ++i) e.points[e.pointCount++] = {toU(wm.points[i]), nrm};
     }
     events.push_back(std::move(e));
 }
@@ -730,26 +730,24 @@ void forEachListener(Collider2D& c, F&& call) {
     forEachEventListener(c.gameObject(), rb ? &rb->gameObject() : nullptr, call);
 }
 
-Collision2D collisionFor(Collider2D& own, Collider2D& other, Vec2 relVel, const std::vector<ContactPoint2D>& pts,
-                         bool flip) {
-    Collision2D k;
+void fillCollision(Collision2D& k, Collider2D& own, Collider2D& other, Vec2 relVel, const ContactEvent2D& e, bool flip) {
     k.collider = &other;
     k.gameObject = &other.gameObject();
     k.rigidbody = other.attachedRigidbody();
     k.ownCollider = &own;
     k.relativeVelocity = flip ? -relVel : relVel;
-    k.contacts = pts;
+    k.contacts.assign(e.points, e.points + e.pointCount);
     // Recorded normals point from A to B; ours point from the other collider towards us.
     if (!flip)
         for (auto& p : k.contacts) p.normal = -p.normal;
-    return k;
 }
 
 }  // namespace
 
 void PhysicsWorld2D::Impl::deliver() {
     // Events that the hooks themselves cause (a collider switched off) wait for the next step.
-    auto list = std::move(events);
+    std::vector<ContactEvent2D>& list = delivering;
+    list.swap(events);
     events.clear();
     {
         for (auto& e : list) {
@@ -763,7 +761,8 @@ void PhysicsWorld2D::Impl::deliver() {
                         if (hook && e.b.get() && e.a.get()) hook(&comp, *other);
                     });
                 } else {
-                    Collision2D k = collisionFor(*own, *other, e.relativeVelocity, e.points, side == 1);
+                    Collision2D& k = collision;
+                    fillCollision(k, *own, *other, e.relativeVelocity, e, side == 1);
                     forEachListener(*own, [&](Component& comp) {
                         auto hook = e.enter ? comp.hooks().collisionEnter2D : comp.hooks().collisionExit2D;
                         if (hook && e.b.get() && e.a.get()) hook(&comp, k);
@@ -772,6 +771,7 @@ void PhysicsWorld2D::Impl::deliver() {
             }
         }
     }
+    list.clear();
 }
 
 // --- queries
@@ -800,41 +800,50 @@ bool acceptable(const b2Fixture* f, uint32_t mask) {
     return c && ((mask >> (c->layer() & 31)) & 1u) && (!f->IsSensor() || settings().hitTriggers);
 }
 
+// Fills `out` (cleared first). The lists in between are kept per thread, so a
+// query every frame (the wheels' ground checks) allocates nothing.
 template <class Test>
-std::vector<Collider2D*> queryArea(b2World& world, const b2AABB& box, uint32_t mask, bool firstOnly, Test&& test) {
+void queryArea(b2World& world, const b2AABB& box, uint32_t mask, bool firstOnly, std::vector<Collider2D*>& out,
+               Test&& test) {
     struct Cb : b2QueryCallback {
-        std::vector<b2Fixture*> found;
+        std::vector<b2Fixture*>* found;
         bool ReportFixture(b2Fixture* f) override {
-            found.push_back(f);
+            found->push_back(f);
             return true;
         }
     } cb;
+    thread_local std::vector<b2Fixture*> found, refused;
+    found.clear();
+    refused.clear();
+    cb.found = &found;
     world.QueryAABB(&cb, box);
-    std::vector<Collider2D*> out;
-    std::unordered_set<b2Fixture*> seen;
-    for (b2Fixture* f : cb.found) {
-        if (!seen.insert(f).second || !acceptable(f, mask)) continue;
+    out.clear();
+    // A chain is reported once per segment near the box: each fixture is tested once.
+    for (b2Fixture* f : found) {
+        if (!acceptable(f, mask) || std::find(refused.begin(), refused.end(), f) != refused.end()) continue;
         Collider2D* c = colliderOf(f);
         if (std::find(out.begin(), out.end(), c) != out.end()) continue;
         if (test(f)) {
             out.push_back(c);
             if (firstOnly) break;
+        } else {
+            refused.push_back(f);
         }
     }
-    return out;
 }
 
-std::vector<Collider2D*> circleQuery(b2World& world, Vec2 point, float radius, uint32_t mask, bool firstOnly) {
+void circleQuery(b2World& world, Vec2 point, float radius, uint32_t mask, bool firstOnly, std::vector<Collider2D*>& out) {
+    out.clear();
     if (!finite(point) || !finite(radius) || radius < 0) {
         warn("overlapCircle: non-finite or negative input refused");
-        return {};
+        return;
     }
     b2CircleShape circle;
     circle.m_radius = std::max(lenM(radius), 1e-6f);
     b2Transform xf(toM(point), b2Rot(0));
     b2AABB box;
     circle.ComputeAABB(&box, xf, 0);
-    return queryArea(world, box, mask, firstOnly, [&](b2Fixture* f) {
+    queryArea(world, box, mask, firstOnly, out, [&](b2Fixture* f) {
         const b2Shape* s = f->GetShape();
         const b2Transform& bx = f->GetBody()->GetTransform();
         for (int32 i = 0; i < s->GetChildCount(); ++i) {
@@ -883,13 +892,16 @@ RaycastHit2D PhysicsWorld2D::linecast(Vec2 a, Vec2 b, uint32_t mask) {
 
 Collider2D* PhysicsWorld2D::overlapCircle(Vec2 point, float radius, uint32_t mask) {
     impl_->sync();
-    auto r = circleQuery(impl_->world, point, radius, mask, true);
+    thread_local std::vector<Collider2D*> r;
+    circleQuery(impl_->world, point, radius, mask, true, r);
     return r.empty() ? nullptr : r[0];
 }
 
 std::vector<Collider2D*> PhysicsWorld2D::overlapCircleAll(Vec2 point, float radius, uint32_t mask) {
     impl_->sync();
-    return circleQuery(impl_->world, point, radius, mask, false);
+    std::vector<Collider2D*> all;
+    circleQuery(impl_->world, point, radius, mask, false, all);
+    return all;
 }
 
 Collider2D* PhysicsWorld2D::overlapPoint(Vec2 point, uint32_t mask) {
@@ -902,7 +914,8 @@ Collider2D* PhysicsWorld2D::overlapPoint(Vec2 point, uint32_t mask) {
     b2AABB box;
     box.lowerBound = p - b2Vec2(1e-4f, 1e-4f);
     box.upperBound = p + b2Vec2(1e-4f, 1e-4f);
-    auto r = queryArea(impl_->world, box, mask, true, [&](b2Fixture* f) { return f->TestPoint(p); });
+    thread_local std::vector<Collider2D*> r;
+    queryArea(impl_->world, box, mask, true, r, [&](b2Fixture* f) { return f->TestPoint(p); });
     return r.empty() ? nullptr : r[0];
 }
 

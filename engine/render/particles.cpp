@@ -16,6 +16,8 @@ float ParticleEmitter::random01() {
 
 void ParticleEmitter::spawn() {
     if (int(particles_.size()) >= maxParticles) return;
+    // Room for all at once, rather than growing while it emits.
+    if (particles_.capacity() < size_t(maxParticles) && maxParticles <= 4096) particles_.reserve(size_t(maxParticles));
     const Transform& t = transform();
     Vec2 dir = t.transformDirection(Vec3{direction.normalized(), 0}).xy().normalized();
     if (dir.length() < 0.5f) dir = {0, 1};

@@ -100,7 +100,8 @@ void FocusNavigator::pickFirst(const std::vector<Reachable>& all) {
     if (all.empty()) return;
     // Panels from the front: a remembered or primary control wins; a panel
     // whose keys belong to the game takes no focus of its own.
-    std::vector<GameObject*> scopes;
+    std::vector<GameObject*>& scopes = scopes_;  // kept: while the game has the keys this runs every frame
+    scopes.clear();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         GameObject* s = scopeOf(*it->control);
         if (std::find(scopes.begin(), scopes.end(), s) == scopes.end()) scopes.push_back(s);
@@ -123,7 +124,8 @@ void FocusNavigator::pickFirst(const std::vector<Reachable>& all) {
     GameObject* front = scopeOf(*all.back().control);
     auto* f = front ? front->getComponent<FocusScope>() : nullptr;
     if (f && f->mode == KeyNavigation::TabOnly) return;
-    std::vector<Reachable> mine;
+    std::vector<Reachable>& mine = mine_;
+    mine.clear();
     for (auto& r : all)
         if (scopeOf(*r.control) == front) mine.push_back(r);
     if (Selectable* s = nextInReadingOrder(mine, 1)) setFocus(s);
@@ -191,7 +193,7 @@ void FocusNavigator::frame(InputSystem& in) {
         ringValid_ = false;
         return;  // pointer players pay nothing
     }
-    std::vector<Reachable> all = ui_.reachableControls();
+    const std::vector<Reachable>& all = ui_.reachableControls();
     auto reachable = [&](Selectable* s) {
         return std::find_if(all.begin(), all.end(), [&](const Reachable& r) { return r.control == s; });
     };

@@ -25,7 +25,14 @@ class InputSystem;
 class Painter;
 class Selectable;
 class UISystem;
-struct Reachable;
+/// A control that keys and the gamepad can reach: one a pointer could press at its centre.
+struct Reachable {
+    Selectable* control = nullptr;
+    RectF rect;
+    float scale = 1;
+    /// Drawing rank of its outer canvas (higher is in front).
+    int canvas = 0;
+};
 
 /// How keys act on a panel.
 enum class KeyNavigation {
@@ -84,6 +91,8 @@ private:
     UISystem& ui_;
     Ref<Selectable> focus_;
     std::map<const GameObject*, Ref<Selectable>> remembered_;
+    std::vector<GameObject*> scopes_;
+    std::vector<Reachable> mine_;
     Ref<GameObject> topScope_;
     int device_ = 0;  // InputDevice
     RectF ring_;

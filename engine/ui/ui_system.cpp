@@ -56,8 +56,10 @@ void UISystem::layout() {
         if (up && up->getComponentInParent<Canvas>()) continue;  // drawn with its outer canvas
         canvases.push_back(c);
     }
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // Stable, as the scene order breaks ties; in place, as std::stable_sort takes a buffer each time.
+    for (size_t i = 1; i < canvases.size(); ++i)
+        for (size_t j = i; j > 0 && canvases[j]->sortingOrder < canvases[j - 1]->sortingOrder; --j)
+            std::swap(canvases[j], canvases[j - 1]);
     canvasRank_ = 0;
     for (Canvas* c : canvases) {
         layoutNode(c->gameObject(), RectF{0, 0, s.x, s.y}, c->scaleFactor(s), false, true, nullptr);
@@ -158,9 +160,10 @@ Selectable* UISystem::controlInLayout(Vec2 px) const {
     return nullptr;
 }
 
-std::vector<Reachable> UISystem::reachableControls() {
+const std::vector<Reachable>& UISystem::reachableControls() {
     layout();
-    std::vector<Reachable> out;
+    std::vector<Reachable>& out = reachable_;
+    out.clear();
     const Vec2 s = screen();
     for (auto& e : entries_) {
         Selectable* sel = e.selectable;

@@ -19,15 +19,6 @@
 
 namespace kes {
 
-/// A control that keys and the gamepad can reach: one a pointer could press at its centre.
-struct Reachable {
-    Selectable* control = nullptr;
-    RectF rect;
-    float scale = 1;
-    /// Drawing rank of its outer canvas (higher is in front).
-    int canvas = 0;
-};
-
 /// One element under a point.
 struct UIHit {
     GameObject* object = nullptr;
@@ -60,7 +51,8 @@ public:
     void layoutIfStale();
     /// Every control a pointer could press at its centre inside the screen,
     /// in drawing order, from this frame's layout.
-    std::vector<Reachable> reachableControls();
+    /// Valid until the next call (the list is kept, so a frame asking for it allocates nothing).
+    const std::vector<Reachable>& reachableControls();
     /// A short line at the top of the screen over everything (a screenshot
     /// taken, progress that will not be saved), for `seconds` of unscaled time.
     void showNotice(std::string text, float seconds = 3);
@@ -123,6 +115,7 @@ private:
 
     Engine& engine_;
     std::vector<Entry> entries_;
+    std::vector<Reachable> reachable_;
     std::vector<Canvas*> canvases_;
     uint64_t laidOutInFrame_ = ~uint64_t(0);
     std::map<int, Track> tracks_;

@@ -18,10 +18,12 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
+#include "tests/alloc_counter.h"
 #include "tests/raster_check.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/ui.h"
 #include "gameflow/GameManager.h"
+#include "track/MyTerrain2DGenerator.h"
 #include "vehicle/VehicleSimpleControl.h"
 
 namespace kestrava {
@@ -319,6 +321,43 @@ TEST_F(GameSceneTest, SteadyFramesOnTheMenuAndWhileDrivingWalkNoWholeScene) {
     EXPECT_EQ(engine.sceneWalks(), before) << "driving";
     EXPECT_GT(rs->framesDrawn(), 200u);
     rs.reset();
+}
+
+// Memory is taken once, when things come (a tile, a panel, a run), never by a
+// frame in which nothing new happens: on the menu, or driving on between tiles.
+TEST_F(GameSceneTest, SteadyFramesOnTheMenuAndWhileDrivingAllocateNothing) {
+    frames(240);  // the stand-in ad networks have loaded what they load at start
+    uint64_t onMenu = 0;
+    {
+        kes::test::CountAllocations menu;
+        frames(30);
+        onMenu = menu.count();
+    }
+    EXPECT_EQ(onMenu, 0u) << "on the main menu";
+    startRun();
+    input->injectKey("Right", true);
+    frames(30);
+    MyTerrain2DGenerator* track = MyTerrain2DGenerator::Instance();
+    ASSERT_NE(track, nullptr);
+    int steady = 0;
+    for (int i = 0; i < 120; ++i) {
+        const float nextTile = track->_nextTerrainPos.x;
+        uint64_t n = 0;
+        {
+            kes::test::CountAllocations frame;
+            engine.frame(kFrame);
+            n = frame.count();
+        }
+        // The frame that lays a tile, and the next that steps its colliders in, build things.
+        if (track->_nextTerrainPos.x != nextTile) {
+            engine.frame(kFrame);
+            ++i;
+            continue;
+        }
+        ++steady;
+        EXPECT_EQ(n, 0u) << "driving, frame " << i;
+    }
+    EXPECT_GT(steady, 100);
 }
 
 TEST_F(GameSceneTest, TheMenuAndADrivingFrameLookAsTheRowByRowRasteriserDrawsThem) {

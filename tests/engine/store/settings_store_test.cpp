@@ -141,7 +141,9 @@ TEST_P(StoreKinds, TheChangeStampMovesWithEveryChangedValueAndNeverRepeatsAcross
         const uint64_t before = store->changeStamp();
         step.act(*store);
         EXPECT_EQ(store->changeStamp() != before, step.moves) << step.what;
-        if (step.moves) EXPECT_TRUE(seen.insert(store->changeStamp()).second) << step.what << " repeated a stamp";
+        if (step.moves) {
+            EXPECT_TRUE(seen.insert(store->changeStamp()).second) << step.what << " repeated a stamp";
+        }
     }
 }
 
