@@ -16,6 +16,8 @@ namespace {
 
 using namespace kes;
 
+constexpr int kGroundLayer = 8;  // what a game puts its track tiles on
+
 constexpr float kM = 0.1f;  // metres per world unit, as inside the layer
 constexpr int kTiles = 6;
 constexpr float kTileLength = 1000;
@@ -59,7 +61,7 @@ struct LayerWorld {
         engine.log().setConsoleLevel(LogLevel::None);
         for (int t = 0; t < kTiles; ++t) {
             auto& tile = engine.createObject("tile");
-            tile.layer = layers::kTrack;
+            tile.layer = kGroundLayer;
             auto& edge = tile.addComponent<EdgeCollider2D>();
             edge.setOneSided(true);
             edge.setPoints(tileOutline(t));

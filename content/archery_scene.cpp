@@ -9,8 +9,8 @@
 #include "archery/bowAndArrow.h"
 #include "archery/camMovement.h"
 #include "archery/rotateArrow.h"
+#include "content/sounds.h"
 #include "engine/audio/audio.h"
-#include "engine/audio/synth.h"
 #include "engine/physics3d/physics3d.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
@@ -150,7 +150,7 @@ void registerArcheryTemplates(kes::Engine& e) {
         auto& ra = o.addComponent<rotateArrow>();
         ra.arrowHead = &head;
         ra.risingText = {"risingText"};
-        ra.targetHit = kes::Synth::get("arrowHit");
+        ra.targetHit = gameSound("arrowHit");
         return o;
     });
 }
@@ -301,9 +301,9 @@ void buildArcheryScene(kes::Engine& e) {
     bow.gameManager = &gm;
     bow.risingText = {"risingText"};
     bow.target = &target;
-    bow.stringPull = kes::Synth::get("bowString");
-    bow.stringRelease = kes::Synth::get("bowRelease");
-    bow.arrowSwoosh = kes::Synth::get("arrowSwoosh");
+    bow.stringPull = gameSound("bowString");
+    bow.stringRelease = gameSound("bowRelease");
+    bow.arrowSwoosh = gameSound("arrowSwoosh");
     buildScreens(e, bow);
 
     e.endBuild();

@@ -5,8 +5,8 @@
 
 #include "content/extras_scenes.h"
 #include "content/vehicles.h"
+#include "content/sounds.h"
 #include "engine/audio/audio.h"
-#include "engine/audio/synth.h"
 #include "engine/core/object.h"
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
@@ -66,7 +66,7 @@ GameObject& sceneCamera(Engine& e, Color top, Color bottom, float size) {
 }
 
 void registerExtrasContent(Engine& e) {
-    layers::setName(kGroundLayer, "Ground");
+    registerLayerNames();
     if (!e.hasTemplate(vehicleTemplateName(0))) registerVehicleTemplates(e);
     registerVehicleTestTemplates(e);
     registerPlaygroundTemplates(e);
@@ -106,7 +106,7 @@ void buildLegacyMenuScene(Engine& e) {
 
     // Sound: one effect source (the click) and the menu music.
     GameObject& click = e.createObject("ButtonClick");
-    auto& clickSrc = click.addComponent<AudioSource>(Synth::click(), false, false);
+    auto& clickSrc = click.addComponent<AudioSource>(gameSound("click"), false, false);
     GameObject& music = e.createObject("MenuMusic");
     auto& musicSrc = music.addComponent<AudioSource>(nullptr, true, false);
 
@@ -121,7 +121,7 @@ void buildLegacyMenuScene(Engine& e) {
     sound.s1 = {&clickSrc};
     sound.m1 = {&musicSrc};
     musicSrc.music = true;
-    sound.c1 = {Synth::menuMusic()};
+    sound.c1 = {gameSound("menuMusic")};
     auto pair = [&](const std::string& onName, const std::string& offName, const std::string& onText,
                     const std::string& offText, float y, const char* onOp, const char* offOp) {
         Button& on = ui::button(canvas, onName, onText, {{0, 0}, {150, y}, {240, 70}}, pal::kGreen, 28);

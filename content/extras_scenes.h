@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
+#include "runstate/layers.h"
 
 namespace kestrava::content {
 
@@ -15,9 +16,6 @@ inline constexpr const char* kSplashScene = "Splash";
 inline constexpr const char* kLegacyMenuScene = "MainMenu";
 inline constexpr const char* kVehicleTestScene = "VehicleTest";
 inline constexpr const char* kPlaygroundScene = "Playground";
-
-/// The layer the playground's floors and platforms are on.
-inline constexpr int kGroundLayer = 10;
 
 /// "Main Camera" at (0, 0, -10), orthographic, with a sky gradient behind everything and the listener.
 kes::GameObject& sceneCamera(kes::Engine& e, kes::Color top, kes::Color bottom, float orthographicSize);

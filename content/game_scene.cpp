@@ -10,11 +10,12 @@
 #include "content/vehicles.h"
 #include "content/worlds.h"
 #include "engine/audio/audio.h"
-#include "engine/audio/synth.h"
+#include "content/sounds.h"
 #include "engine/core/object.h"
 #include "engine/render/camera.h"
 #include "menus/InterfacePressGuard.h"
 #include "presentation/PathDrawing.h"
+#include "runstate/layers.h"
 
 namespace kestrava::content {
 
@@ -83,23 +84,23 @@ void buildGameScene(kes::Engine& e) {
     GameObject& probe = e.createObject("RayCastPoint");
     probe.transform().setPosition({250, 1000, 0});
     gm.RayCastPoint = &probe;
-    gm.whatIsGround = 1u << kes::layers::kTrack;
+    gm.whatIsGround = 1u << kTrackLayer;
 
     GameObject& paths = e.createObject("Drawmanag");
     paths.addComponent<PathDrawer>();
     gm.Drawmanag = &paths;
     e.createObject("InterfacePressGuard").addComponent<InterfacePressGuard>();
 
-    gm.CoinCollect = kes::Synth::get("coin");
-    gm.BtnSound = kes::Synth::get("click");
-    gm.CarDestroySound = kes::Synth::get("crash");
-    gm.BostSound = kes::Synth::get("boost");
+    gm.CoinCollect = gameSound("coin");
+    gm.BtnSound = gameSound("click");
+    gm.CarDestroySound = gameSound("crash");
+    gm.BostSound = gameSound("boost");
     GameObject& coinSource = soundObject(e, "CoinCollectAudioSource", nullptr, false, false);
     gm.CoinCollectAudioSource = coinSource.getComponent<kes::AudioSource>();
-    GameObject& water = soundObject(e, "CarInWaterSound", kes::Synth::get("waterLoop"), true, true);
+    GameObject& water = soundObject(e, "CarInWaterSound", gameSound("waterLoop"), true, true);
     water.setActive(false);
     gm.CarInWaterSound = &water;
-    gm.BackGroundMusic = &soundObject(e, "BackGroundMusic", kes::Synth::get("menuMusic"), true, true);
+    gm.BackGroundMusic = &soundObject(e, "BackGroundMusic", gameSound("menuMusic"), true, true);
     gm.BackGroundMusic->getComponent<kes::AudioSource>()->music = true;
 
     buildAdObjects(e);

@@ -4,10 +4,13 @@
 #include "content/extras_scenes.h"
 #include "content/game_scene.h"
 #include "content/icon_art.h"
+#include "content/pedal_verbs.h"
+#include "content/sounds.h"
 #include "content/test_scene.h"
 #include "content/tiles.h"
 #include "content/vehicles.h"
 #include "records/RecordsAutomation.h"
+#include "runstate/layers.h"
 #include "services/AdVerb.h"
 #include "services/ServicesVerb.h"
 
@@ -19,10 +22,15 @@ const kes::GameSetup& gameSetup() {
         kes::GameSetup s;
         s.icon = content::paintGameIcon;
         s.title = "Kestrava";
+        s.program = "kestrava";
+        s.summary = "a side-view physics driving game";
+        s.oldDataFolder = "Kestrava/Kestrava";
 #ifdef KES_VERSION
         s.version = KES_VERSION;
 #endif
         s.registerContent = [](kes::Engine& e) {
+            registerLayerNames();
+            content::registerGameSounds();
             content::registerExtrasContent(e);
             // Numbers matter: the legacy chooser loads 0, 1 and 2, the splash and
             // the ad helper load the next number, the test pedals' restart loads 0.
@@ -38,12 +46,9 @@ const kes::GameSetup& gameSetup() {
         s.firstScene = 0;
         s.controllerClass = "GameManager";
         s.commandOperation = "BtnClick";
-        s.throttleDown = "RaceDown";
-        s.throttleUp = "RaceUp";
-        s.brakeDown = "BrakeDown";
-        s.brakeUp = "BrakeUp";
-        s.adVerb = [](const std::vector<std::string>& args) { return handleAdVerb(args); };
         s.checkData = [] { return gameDataFaults(); };
+        content::addPedalVerbs(s.verbs, s.controllerClass);
+        s.verbs["ad"] = {checkAdVerb, handleAdVerb};
         s.verbs["services"] = {checkServicesVerb, handleServicesVerb};
         s.verbs["reward"] = {checkRewardVerb, handleRewardVerb};
         s.verbs["replay"] = {checkReplayVerb, runReplayVerb};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/worlds.h"
+#include "content/sounds.h"
 #include "engine/audio/audio.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/particles.h"
@@ -25,6 +26,7 @@
 #include "pickups/TelePortalBehavior.h"
 #include "pickups/checkpoint.h"
 #include "pickups/pickup_support.h"
+#include "runstate/layers.h"
 
 namespace kestrava::content {
 
@@ -219,7 +221,7 @@ GameObject& makeFuelCan(kes::Engine& e, GameObject& parent, Vec2 localPos) {
     box.setSize({5, 6.5f});
     box.setTrigger(true);
     can.addComponent<kes::AudioSource>().playOnAwake = false;
-    can.addComponent<FuelBahavior>().fuelClip = kes::Synth::get("fuel");
+    can.addComponent<FuelBahavior>().fuelClip = gameSound("fuel");
 
     GameObject& art = child(e, can, "CanArt");
     GameObject& handle = child(e, art, "Handle", {-0.6f, 3.1f});
@@ -272,7 +274,7 @@ StoneShape stoneShape(float size) {
 GameObject& makeStone(kes::Engine& e, GameObject& parent, Vec2 localPos, float size,
                       const std::function<float(float)>& groundAt) {
     GameObject& stone = child(e, parent, "Stone", localPos);
-    stone.layer = kes::layers::kTrack;
+    stone.layer = kTrackLayer;
     stone.addComponent<StoneBehavior>();
     const StoneShape sh = stoneShape(size);
     // Ground height under the stone, relative to its origin, at an offset along it.
@@ -361,7 +363,7 @@ GameObject& makeBladeSet(kes::Engine& e, GameObject& parent, Vec2 localPos) {
     const float hubHeight = 7, radius = 6;
     GameObject& set = child(e, parent, "BladeSet", localPos);
     set.tag = "blade";
-    set.layer = kes::layers::kDeadly;
+    set.layer = kDeadlyLayer;
 
     GameObject& mount = child(e, set, "BladeMount");
     GameObject& base = child(e, mount, "Base", {0, 0.6f});
@@ -403,7 +405,7 @@ GameObject& makeBladeSet(kes::Engine& e, GameObject& parent, Vec2 localPos) {
     ar.sortingOrder = kHazardOrder + 6;
     auto& edge = blade.addComponent<kes::CircleCollider2D>();
     edge.setRadius(radius);
-    auto& whirr = blade.addComponent<kes::AudioSource>(kes::Synth::get("bladeWhirr"), true, true);
+    auto& whirr = blade.addComponent<kes::AudioSource>(gameSound("bladeWhirr"), true, true);
     whirr.setVolume(0.6f);
     whirr.setEnabled(false);
     blade.addComponent<BladeRotarte>();
@@ -435,7 +437,7 @@ GameObject& makeBladeSet(kes::Engine& e, GameObject& parent, Vec2 localPos) {
 GameObject& makeSpaceship(kes::Engine& e, GameObject& parent, Vec2 localPos) {
     GameObject& holder = child(e, parent, "SpaceshipSlot", localPos);
     holder.tag = "spaceship";
-    holder.layer = kes::layers::kDeadly;
+    holder.layer = kDeadlyLayer;
     GameObject& ship = child(e, holder, "Spaceship");
     ship.tag = "spaceship";
 
@@ -470,7 +472,7 @@ GameObject& makeSpaceship(kes::Engine& e, GameObject& parent, Vec2 localPos) {
     dome.setRadius(4.6f);
     dome.setOffset({0, 2.2f});
     // Its hum, off until `abc` switches it on.
-    auto& hum = ship.addComponent<kes::AudioSource>(kes::Synth::get("magnet"), true, true);
+    auto& hum = ship.addComponent<kes::AudioSource>(gameSound("magnet"), true, true);
     hum.setVolume(0.5f);
     hum.setEnabled(false);
     ship.addComponent<SpaceShipBehavior>();
@@ -530,7 +532,7 @@ void registerPickupTemplates(kes::Engine& engine) {
         rb.setCollisionDetection(kes::CollisionDetectionMode2D::Continuous);
         gem.addComponent<kes::BoxCollider2D>().setSize({5, 4.5f});
         gem.addComponent<kes::AudioSource>().playOnAwake = false;
-        gem.addComponent<GemBehavior>().fuelClip = kes::Synth::get("gem");
+        gem.addComponent<GemBehavior>().fuelClip = gameSound("gem");
         GameObject& glow = child(e, gem, "Glow");
         disc(glow, 4.2f, Color::hex(0xff7ad9, 0.25f), kPickupOrder - 1);
         diamondArt(e, gem, 5.2f, 5.0f, Color::hex(0xff9be4), Color::hex(0xe0309f), Color::hex(0x8a1468), kPickupOrder);
@@ -543,7 +545,7 @@ void registerPickupTemplates(kes::Engine& engine) {
         rb.setCollisionDetection(kes::CollisionDetectionMode2D::Continuous);
         magnet.addComponent<kes::BoxCollider2D>().setSize({6.4f, 6.4f});
         magnet.addComponent<kes::AudioSource>().playOnAwake = false;
-        magnet.addComponent<MagnetBehavior>().fuelClip = kes::Synth::get("magnet");
+        magnet.addComponent<MagnetBehavior>().fuelClip = gameSound("magnet");
         // A horseshoe opening upwards: outer arc, legs, inner arc back.
         const float R = 3.1f, r = 1.45f, leg = 1.4f, base = -0.9f;
         std::vector<Vec2> u{{-R, base + leg}};
@@ -585,7 +587,7 @@ void registerPickupTemplates(kes::Engine& engine) {
         rb.setCollisionDetection(kes::CollisionDetectionMode2D::Continuous);
         portal.addComponent<kes::BoxCollider2D>().setSize({10, 16});
         portal.addComponent<kes::AudioSource>().playOnAwake = false;
-        portal.addComponent<TelePortalBehavior>().TeleportSound = kes::Synth::get("teleport");
+        portal.addComponent<TelePortalBehavior>().TeleportSound = gameSound("teleport");
 
         GameObject& glow = child(e, portal, "Glow");
         shape(glow, ellipse({0, 0}, 7.5f, 10.5f, 40), Color::hex(0xb46bff, 0.28f), kHazardOrder - 1);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "content/extras_scenes.h"
+#include "content/sounds.h"
 #include "engine/audio/audio.h"
-#include "engine/audio/synth.h"
 #include "engine/core/object.h"
 #include "engine/input/input.h"
 #include "engine/physics2d/physics2d.h"
@@ -163,7 +163,7 @@ void starPickup(Engine& e, Vec2 at) {
     s.addComponent<AudioSource>().playOnAwake = false;
     auto& spin = s.addComponent<Tween>(TweenData::collect({0, 1.5f, 0}, 0.25f, 1.6f));
     spin.setEnabled(false);
-    s.addComponent<CoinsScore>().impact = Synth::coin();
+    s.addComponent<CoinsScore>().impact = gameSound("coin");
 }
 
 void cloud(Engine& e, Vec2 at, float speed, float scale) {
@@ -247,7 +247,7 @@ void buildPlaygroundScene(Engine& e) {
     pose.animator = &anim;
     pose.body = &body;
     auto& control = player.addComponent<PlayerControl>();
-    control.jumpClips = {Synth::get("jump"), Synth::click()};
+    control.jumpClips = {gameSound("jump"), gameSound("click")};
 
     // The buddy walked by A and D.
     GameObject& buddy = e.createObject("Buddy");
@@ -329,7 +329,7 @@ void buildPlaygroundScene(Engine& e) {
     trail.sortingOrder = 30;
     blade.addComponent<AudioSource>().playOnAwake = false;
     auto& cutter = blade.addComponent<RopeCutter>();
-    cutter.cutSound = Synth::click();
+    cutter.cutSound = gameSound("click");
     cutter.cutFX = {"CutSpark"};
 
     // Scenery: a flier drifting right far behind everything (it wraps like the clouds) and a mirrored sign.

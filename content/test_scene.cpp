@@ -7,6 +7,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_builder.h"
+#include "runstate/layers.h"
 
 namespace kes {
 
@@ -79,7 +80,7 @@ void buildRenderTestScene(Engine& e) {
     hills(e, "NearHills", -9, 6, 0.05f, 2.1f, Color::hex(0x6cbf62), Color::hex(0x4f9a55), -50);
 
     GameObject& ground = e.createObject("Terrain");
-    ground.layer = layers::kTrack;
+    ground.layer = kestrava::kTrackLayer;
     auto& terrain = ground.addComponent<MeshRenderer>();
     std::vector<Vec2> profile;
     for (float x = -100; x <= 100.01f; x += 2) profile.push_back({x, groundHeight(x)});

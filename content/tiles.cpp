@@ -11,6 +11,7 @@
 #include "track/ColliderCreator.h"
 #include "track/MyTerrain2DGenerator.h"
 #include "track/TerrainRenderer.h"
+#include "runstate/layers.h"
 
 namespace kestrava::content {
 
@@ -420,7 +421,7 @@ struct TileGeometry {
 kes::GameObject& buildMountain(kes::Engine& e, kes::GameObject& tile, const TileMesh& mesh) {
     auto& m = e.createObject("Mountain", &tile);
     m.tag = "Ground";
-    m.layer = kes::layers::kTrack;
+    m.layer = kTrackLayer;
     auto& r = m.addComponent<TerrainRenderer>();
     r.sortingOrder = kMountainOrder;
     mesh.applyTo(r);
@@ -432,7 +433,7 @@ kes::GameObject& buildMountain(kes::Engine& e, kes::GameObject& tile, const Tile
 
 kes::GameObject& buildTile(kes::Engine& e, const TileDesc& s, const TileGeometry& geo, const std::string& name) {
     auto& root = e.createObject(name);
-    root.layer = kes::layers::kTrack;
+    root.layer = kTrackLayer;
     if (s.mud) root.tag = "Ground";
 
     auto& ground = root.addComponent<TerrainRenderer>();

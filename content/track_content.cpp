@@ -6,6 +6,7 @@
 #include "engine/render/renderer.h"
 #include "track/MyTerrain2DGenerator.h"
 #include "track/TerrainRenderer.h"
+#include "runstate/layers.h"
 
 namespace kestrava::content {
 
@@ -20,7 +21,7 @@ kes::Color darker(kes::Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.
 // the track. It belongs to the generator, so it outlives the opening tile.
 void buildTrackStart(kes::Engine& engine, kes::GameObject& generator) {
     auto& o = engine.createObject("TrackStart", &generator);
-    o.layer = kes::layers::kTrack;
+    o.layer = kTrackLayer;
     const std::vector<kes::Vec2> surface = {{352, kJoinHeight - 1}, {270, kStartLedgeHeight},
                                             {96, kStartLedgeHeight},  {95, 472},
                                             {88, 480},                {-400, 480}};

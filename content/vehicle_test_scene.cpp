@@ -18,11 +18,12 @@
 #include "menus/SceneLoaders.h"
 #include "pickups/StarCounter.h"
 #include "presentation/CameraFollow.h"
-#include "engine/audio/synth.h"
+#include "content/sounds.h"
 #include "vehicle/DetectCollision.h"
 #include "vehicle/EngineSound.h"
 #include "vehicle/GUIManager.h"
 #include "vehicle/VehicleSimpleControl.h"
+#include "runstate/layers.h"
 
 namespace kestrava::content {
 
@@ -89,7 +90,7 @@ void buildVehicleTestScene(Engine& e) {
     auto& selector = camObj.addComponent<GUIVehicleSelector>();
 
     GameObject& road = e.createObject("Road");
-    road.layer = layers::kTrack;
+    road.layer = kTrackLayer;
     road.tag = "Ground";
     road.transform().setPosition({400, kRoadTop - 20, 0});
     road.addComponent<BoxCollider2D>().setSize({1000, 40});
@@ -123,7 +124,7 @@ void buildVehicleTestScene(Engine& e) {
     roof.addComponent<CircleCollider2D>().setRadius(1.2f);
     roof.getComponent<CircleCollider2D>()->setTrigger(true);
     roof.addComponent<AudioSource>().playOnAwake = false;
-    roof.addComponent<FlipCheck>().impact1 = Synth::crash();
+    roof.addComponent<FlipCheck>().impact1 = gameSound("crash");
     GameObject& belly = e.createObject("GroundCheck1", &police);
     belly.transform().setLocalPosition({0, -10.2f, 0});
     GameObject& groundFlag = e.createObject("CheckGrounded", &police);
@@ -131,7 +132,7 @@ void buildVehicleTestScene(Engine& e) {
     groundFlag.getComponent<CircleCollider2D>()->setTrigger(true);
     auto& grounded = groundFlag.addComponent<CheckGrounded>();
     grounded.GroundCheck1 = &belly;
-    grounded.ground_layers = layerMask({layers::kTrack});
+    grounded.ground_layers = layerMask({kTrackLayer});
     selector.policeCar = &police;
     selector.redCar = &red;
     selector.grayCar = &gray;

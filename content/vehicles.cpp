@@ -5,6 +5,7 @@
 #include <set>
 #include <nlohmann/json.hpp>
 
+#include "content/sounds.h"
 #include "engine/audio/audio.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/particles.h"
@@ -12,6 +13,7 @@
 #include "vehicle/DetectCollision.h"
 #include "vehicle/ExplosionForce2D.h"
 #include "vehicle/VehicleSimpleControl.h"
+#include "runstate/layers.h"
 
 namespace kestrava::content {
 
@@ -534,7 +536,7 @@ GameObject& buildVehicle(Engine& e, const VehicleSpec& s) {
     rb.setGravityScale(float(s.drive.VehicleGravityForce));
     rb.setInterpolation(true);
     rb.setAngularDrag(0.01f);
-    root.addComponent<AudioSource>(Synth::get("engine"), true, false);
+    root.addComponent<AudioSource>(gameSound("engine"), true, false);
 
     // Child 0: the body's shape and look; the wreck flings it free.
     auto& bodyObj = e.createObject("Body", &root);
@@ -567,7 +569,7 @@ GameObject& buildVehicle(Engine& e, const VehicleSpec& s) {
             auto& probe = w.addComponent<DetectCollision>();
             probe.FrontTyre = int(i) == s.front;
             probe.BackTyre = int(i) == s.back;
-            probe.whatIsGround = layerMask({layers::kTrack});
+            probe.whatIsGround = layerMask({kTrackLayer});
         }
         buildWheelLook(e, w, s, ws.radius);
         wheels.push_back(&w);
@@ -606,9 +608,9 @@ GameObject& buildVehicle(Engine& e, const VehicleSpec& s) {
     v.reverse = s.reverse;
     v.reverseMaxSpeed = s.drive.reverseMaxSpeed;
     v.wheels = wheels;
-    v.whatIsGround = layerMask({layers::kTrack});
+    v.whatIsGround = layerMask({kTrackLayer});
     v.wheelOptions = s.drive.wheelOptions;
-    v.engineSound = Synth::get("engine");
+    v.engineSound = gameSound("engine");
     v.torqueforce = s.torqueforce;
     v.torqueforce1 = s.torqueforce1;
     v.VehicleGravityForce = s.drive.VehicleGravityForce;

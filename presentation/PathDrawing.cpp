@@ -8,6 +8,7 @@
 #include "engine/ui/ui_system.h"
 #include "gameflow/GameManager.h"
 #include "menus/InterfacePressGuard.h"
+#include "runstate/layers.h"
 
 namespace kestrava {
 
@@ -49,7 +50,7 @@ void fillLine(LineRenderer& line, const std::vector<Vec2>& points, float z) {
 GameObject& makeDrawnPath(Engine& engine, const std::vector<Vec2>& points, float width, Color fill, Color edge,
                           float friction) {
     auto& path = engine.createObject("DrawnPath");
-    path.layer = layers::kTrack;
+    path.layer = kTrackLayer;
     auto& edgeLine = path.addComponent<LineRenderer>();
     edgeLine.setWidth(width * 1.45f, width * 1.45f);
     edgeLine.startColor = edgeLine.endColor = edge;

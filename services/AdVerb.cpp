@@ -1,5 +1,6 @@
 #include "services/AdVerb.h"
 
+#include "engine/app/script.h"
 #include "services/AdNetworks.h"
 
 namespace kestrava {
@@ -15,6 +16,18 @@ bool yesNo(const std::string& word, bool& out) {
     return true;
 }
 }  // namespace
+
+std::string checkAdVerb(const std::vector<std::string>& w) {
+    if (w.size() != 3) return kes::wrongArgumentCount("ad", 3, w.size());
+    if (w[0] != "primary" && w[0] != "secondary")
+        return "ad network must be primary or secondary, got " + kes::quotedWord(w[0]);
+    if (w[1] == "ready") return (w[2] == "yes" || w[2] == "no") ? "" : "'ad ... ready' takes yes or no";
+    if (w[1] == "result")
+        return (w[2] == "finished" || w[2] == "skipped" || w[2] == "failed")
+                   ? ""
+                   : "'ad ... result' takes finished, skipped or failed";
+    return "'ad NETWORK' takes ready or result, got " + kes::quotedWord(w[1]);
+}
 
 std::string handleAdVerb(const std::vector<std::string>& args) {
     if (args.size() != 3) return kUsage;

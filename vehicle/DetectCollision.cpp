@@ -1,4 +1,5 @@
 #include "vehicle/DetectCollision.h"
+#include "runstate/layers.h"
 
 namespace kestrava {
 
@@ -25,7 +26,7 @@ void DetectCollision::probe(bool& clear, bool& mud) const {
                                           whatIsGround);
     if (!hit) return;  // over a gap the last reading stands
     GameObject* other = hit.gameObject();
-    clear = other && other->layer == layers::kTrack && hit.distance >= r + kAirClearance;
+    clear = other && other->layer == kTrackLayer && hit.distance >= r + kAirClearance;
     mud = other && other->compareTag("Ground") && hit.distance <= r + kMudReach;
 }
 

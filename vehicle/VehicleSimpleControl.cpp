@@ -7,6 +7,7 @@
 #include "presentation/CameraFollow.h"
 #include "vehicle/DetectCollision.h"
 #include "vehicle/ExplosionForce2D.h"
+#include "runstate/layers.h"
 
 namespace kestrava {
 
@@ -334,7 +335,7 @@ bool VehicleSimpleControl::keepsAShapeAfterTheWreck() const {
 
 void VehicleSimpleControl::onCollisionEnter2D(const Collision2D& c) {
     BodyColide = true;
-    if (c.gameObject && c.gameObject->layer == layers::kDeadly) {
+    if (c.gameObject && c.gameObject->layer == kDeadlyLayer) {
         DestroyBike();
         GameManager::Level_fail = true;
     }

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -51,108 +50,6 @@ void catchStopSignals() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, Options& o) {
-    CLI::App cli{setup.title + ": a side-view physics driving game", "kestrava"};
-    cli.set_help_flag();  // added last, so the players' options lead the help
-    // Players' options first; the ones for scripts, tests and tools in a group of their own.
-    const std::string play = "Playing", tools = "Automation, tests and tools";
-    auto* full = cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 toggles)")->group(play);
-    cli.add_flag("--windowed", o.windowed, "Start in a window")->group(play)->excludes(full);
-    std::string size;
-    cli.add_option("--size", size, "Window size in pixels (default 1280x720)")->type_name("WxH")->group(play);
-    cli.add_flag("--nosound", o.noSound, "Play without sound")->group(play);
-    cli.add_option("--data-dir", o.dataDir, "Where progress, settings, the log and screenshots live")
-        ->type_name("DIR")
-        ->group(play);
-    cli.add_flag("--headless", o.headless, "No window and no audio device; draw off-screen")->group(tools);
-    cli.add_option("--script", o.script, "Run FILE and exit when it ends")->type_name("FILE")->group(tools);
-    uint64_t seed = 0;
-    auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random generator (default: from the clock)")->group(tools);
-    std::string frameTime;
-    cli.add_option("--frame-time", frameTime, "Length of one headless frame in seconds (0.0001 to 1)")
-        ->type_name("S")
-        ->group(tools);
-    cli.add_option("--renderer", o.renderer, "Window drawing: gpu (when the system has an accelerated renderer) or software (default: the settings' choice, gpu at first)")
-        ->check(CLI::IsMember({"gpu", "software"}))
-        ->group(tools);
-    std::string threads;
-    cli.add_option("--threads", threads, "Threads that draw a frame, 1 to 8 (default: the machine's cores, up to 8)")
-        ->type_name("N")
-        ->group(tools);
-    cli.add_option("--record", o.record, "Write what the player does as a script that replays it")
-        ->type_name("FILE")
-        ->group(tools);
-    cli.add_option("--scene", o.scene, "Start in this scene (name or number), for testing and tools")->group(tools);
-    cli.add_option("--font", o.font, "Draw texts with this font file instead of the game's own choice")
-        ->type_name("FILE")
-        ->group(tools);
-    cli.add_option("--check-run", o.checkRun,
-                   "Re-simulate the best run kept for WORLD:VEHICLE (or the run log FILE) on a scratch store and "
-                   "compare its poses")
-        ->group(tools);
-    cli.add_flag("--developer", o.developer, "Show the developers' debug controls (they can wipe the saved progress)")
-        ->group(tools);
-    cli.add_option("--log-level", o.logLevel, "Debug log lines shown on stderr: info, warning, error or none")
-        ->check(CLI::IsMember({"info", "warning", "warn", "error", "none", "off"}))
-        ->group(tools);
-    cli.set_help_flag("-h,--help", "Print this help and exit");
-    cli.set_version_flag("--version", setup.title + " " + setup.version);
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        int rc = cli.exit(e);
-        return rc == 0 ? 0 : 2;
-    }
-    if (seedOpt->count()) o.seed = seed;
-    if (!frameTime.empty()) {
-        // NaN passes every range test and stops game time; only a finite number in range is a frame length.
-        char* end = nullptr;
-        const double v = std::strtod(frameTime.c_str(), &end);
-        if (end != frameTime.c_str() + frameTime.size() || !std::isfinite(v) || v < 0.0001 || v > 1.0) {
-            std::fprintf(stderr, "kestrava: --frame-time takes seconds from 0.0001 to 1, got '%s'\n",
-                         shownText(frameTime, 80).c_str());
-            return 2;
-        }
-        o.frameTime = float(v);
-    }
-    if (!threads.empty()) {
-        const bool digits = threads.size() == 1 && threads[0] >= '1' && threads[0] <= '8';
-        if (!digits) {
-            std::fprintf(stderr, "kestrava: --threads takes a whole number from 1 to 8, got '%s'\n",
-                         shownText(threads, 80).c_str());
-            return 2;
-        }
-        o.threads = threads[0] - '0';
-    }
-    o.sizeGiven = !size.empty();
-    if (!size.empty()) {
-        auto side = [](std::string_view s, int& out) {
-            if (s.empty() || s.size() > 5) return false;
-            out = 0;
-            for (char c : s) {
-                if (c < '0' || c > '9') return false;
-                out = out * 10 + (c - '0');
-            }
-            return out >= 64 && out <= 8192;
-        };
-        const size_t x = size.find_first_of("xX");
-        int w = 0, h = 0;
-        if (x == std::string::npos || !side(std::string_view(size).substr(0, x), w) ||
-            !side(std::string_view(size).substr(x + 1), h)) {
-            std::fprintf(stderr, "kestrava: --size takes WxH with each side 64 to 8192, got '%s'\n",
-                         shownText(size, 80).c_str());
-            return 2;
-        }
-        o.width = w;
-        o.height = h;
-    }
-    if (o.headless && o.script.empty() && o.checkRun.empty()) {
-        std::fprintf(stderr, "kestrava: --headless needs --script FILE\n");
-        return 2;
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 struct SdlGuard {
@@ -165,17 +62,19 @@ struct SdlGuard {
 }  // namespace
 
 namespace {
-int runSession(const Options& opt, Script& script, const GameSetup& setup);
+int runSession(const Options& opt, Script& script, const GameSetup& setup, const std::string& prog);
 }
 
 int runApp(int argc, char** argv, const GameSetup& setup) {
+    const std::string prog = programName(setup, argc > 0 ? argv[0] : nullptr);
+    const char* name = prog.c_str();
     Options opt;
     if (auto rc = parseOptions(argc, argv, setup, opt)) return *rc;
 
     // A game whose tables are broken would start without a track or with a body the physics refuses.
     if (setup.checkData)
         if (auto faults = setup.checkData(); !faults.empty()) {
-            for (const std::string& f : faults) std::fprintf(stderr, "kestrava: bad game data: %s\n", shownText(f).c_str());
+            for (const std::string& f : faults) std::fprintf(stderr, "%s: bad game data: %s\n", name, shownText(f).c_str());
             return 2;
         }
 
@@ -195,9 +94,9 @@ int runApp(int argc, char** argv, const GameSetup& setup) {
     SdlGuard sdl;
     Uint32 flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS | (opt.headless ? 0 : SDL_INIT_GAMECONTROLLER);
     if (SDL_Init(flags) != 0) {
-        std::fprintf(stderr, "kestrava: cannot start the display: %s\n", SDL_GetError());
+        std::fprintf(stderr, "%s: cannot start the display: %s\n", name, SDL_GetError());
         if (!opt.headless)
-            std::fprintf(stderr, "No display? Play a script without a window:\n  kestrava --headless --script FILE\n");
+            std::fprintf(stderr, "No display? Play a script without a window:\n  %s --headless --script FILE\n", name);
         return 2;
     }
     sdl.ok = true;
@@ -206,17 +105,17 @@ int runApp(int argc, char** argv, const GameSetup& setup) {
 
     if (!opt.checkRun.empty()) {
         if (!setup.checkRun) {
-            std::fprintf(stderr, "kestrava: this build cannot check runs\n");
+            std::fprintf(stderr, "%s: this build cannot check runs\n", name);
             return 2;
         }
-        return setup.checkRun(opt.checkRun, opt.dataDir.empty() ? defaultDataDir() : opt.dataDir, setup);
+        return setup.checkRun(opt.checkRun, opt.dataDir.empty() ? defaultDataDir(prog, setup.oldDataFolder) : opt.dataDir, setup);
     }
-    return runSession(opt, script, setup);
+    return runSession(opt, script, setup, prog);
 }
 
 namespace {
 
-// kestrava.log becomes kestrava.log.1, .1 becomes .2 ..., the oldest goes: the last few sessions stay.
+// game.log becomes game.log.1, .1 becomes .2 ..., the oldest goes: the last few sessions stay.
 void rotateLogs(const std::string& file, int keep) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -225,17 +124,18 @@ void rotateLogs(const std::string& file, int keep) {
     fs::rename(file, file + ".1", ec);
 }
 
-int runSession(const Options& opt, Script& script, const GameSetup& setup) {
-    std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+int runSession(const Options& opt, Script& script, const GameSetup& setup, const std::string& prog) {
+    const char* name = prog.c_str();
+    std::string dataDir = opt.dataDir.empty() ? defaultDataDir(prog, setup.oldDataFolder) : opt.dataDir;
     std::string dirError;
     if (!ensureDir(dataDir, dirError)) {
-        std::fprintf(stderr, "kestrava: cannot use the data folder %s: %s\n", dataDir.c_str(), dirError.c_str());
+        std::fprintf(stderr, "%s: cannot use the data folder %s: %s\n", name, dataDir.c_str(), dirError.c_str());
         return 2;
     }
 
     // A second copy of the game on the same folder only reads it: two writers would mix their purchases.
-    InstanceLock instance(dataDir);
-    const std::string logFile = (std::filesystem::path(dataDir) / (instance.owned() ? "kestrava.log" : "kestrava-2.log")).string();
+    InstanceLock instance(dataDir, prog);
+    const std::string logFile = (std::filesystem::path(dataDir) / (prog + (instance.owned() ? ".log" : "-2.log"))).string();
     if (instance.owned()) rotateLogs(logFile, 4);
 
     Engine engine;
@@ -256,7 +156,7 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     engine.setStore(store.get());
     std::string startNotice;
     if (!instance.owned()) {
-        startNotice = "Kestrava is already running on this data folder: this copy will not save progress";
+        startNotice = setup.title + " is already running on this data folder: this copy will not save progress";
         engine.log().warning(startNotice + " (" + dataDir + ")");
     } else if (store->inMemory()) {
         startNotice = "Progress will not be saved: the data folder cannot be written";
@@ -269,8 +169,6 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     if (!startNotice.empty()) ui.showNotice(startNotice, 8);
 
     auto audio = AudioSystem::create(engine, opt.headless || opt.noSound);
-    // Headless, a clip is made only if something plays it.
-    if (!opt.headless && !opt.noSound) Synth::prepareInBackground();
 
     // Without a face every text of the game would be missing: say so and stop.
     FontFaces faces;
@@ -278,7 +176,7 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     FontSources sources;
     sources.preferred = opt.font;
     if (!findFontFaces(sources, faces, fontError)) {
-        std::fprintf(stderr, "kestrava: %s\n", fontError.c_str());
+        std::fprintf(stderr, "%s: %s\n", name, fontError.c_str());
         return 2;
     }
     TextCache::setFontPaths(faces.regular, faces.bold);
@@ -298,12 +196,13 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
     // The command line wins for this run; otherwise the settings panel's choice.
     rc.gpu = opt.renderer.empty() ? kept.gpu : opt.renderer == "gpu";
     rc.title = setup.title;
+    rc.screenshotPrefix = prog;
     std::string renderError;
     auto render = RenderSystem::create(engine, rc, renderError);
     if (!render) {
-        std::fprintf(stderr, "kestrava: cannot open a window: %s\n", renderError.c_str());
+        std::fprintf(stderr, "%s: cannot open a window: %s\n", name, renderError.c_str());
         if (!opt.headless)
-            std::fprintf(stderr, "No display? Play a script without a window:\n  kestrava --headless --script FILE\n");
+            std::fprintf(stderr, "No display? Play a script without a window:\n  %s --headless --script FILE\n", name);
         return 2;
     }
     // On a scaled display the window's points are not its pixels: pointers come in points.
@@ -345,18 +244,20 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
 
     std::unique_ptr<Recorder> recorder;
     if (!opt.record.empty()) {
-        recorder = std::make_unique<Recorder>(opt.record, seed, opt.frameTime, engine);
+        recorder = std::make_unique<Recorder>(opt.record, seed, opt.frameTime, engine, setup.title, prog);
         if (!recorder->ok()) {
-            std::fprintf(stderr, "kestrava: cannot write the recording %s\n", opt.record.c_str());
+            std::fprintf(stderr, "%s: cannot write the recording %s\n", name, opt.record.c_str());
             return 2;
         }
     }
 
     engine.setDeveloperMode(opt.developer);
     if (setup.registerContent) setup.registerContent(engine);
+    // Headless, a clip is made only if something plays it.
+    if (!opt.headless && !opt.noSound) Synth::prepareInBackground();
     for (auto& [name, section] : setup.stateSections) setStateSection(name, section);
     if (engine.sceneCount() == 0) {
-        std::fprintf(stderr, "kestrava: the game registered no scenes\n");
+        std::fprintf(stderr, "%s: the game registered no scenes\n", name);
         return 2;
     }
     if (opt.scene.empty()) {
@@ -369,7 +270,7 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
         else
             engine.loadScene(opt.scene);
         if (engine.activeScene().number() < 0 || engine.activeScene().name() == "Empty") {
-            std::fprintf(stderr, "kestrava: no scene '%s'\n", opt.scene.c_str());
+            std::fprintf(stderr, "%s: no scene '%s'\n", name, opt.scene.c_str());
             return 2;
         }
     }
@@ -420,7 +321,7 @@ int runSession(const Options& opt, Script& script, const GameSetup& setup) {
             // Every frame so far committed its writes; nothing of the next one began.
             store->commit();
             if (opt.headless) {
-                std::fprintf(stderr, "kestrava: stopped by signal %d after frame %lld\n", sig,
+                std::fprintf(stderr, "%s: stopped by signal %d after frame %lld\n", name, sig,
                              static_cast<long long>(engine.time().frameCount));
                 return 128 + sig;
             }

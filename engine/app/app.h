@@ -40,18 +40,22 @@ struct Options {
 
 /// What the game tells the platform about itself.
 struct GameSetup {
-    std::string title = "Kestrava";
+    /// The name players see: the window's title, --help, --version and the log's first line.
+    std::string title = "Game";
+    /// The command's own name: the start of its error lines and of the files it keeps
+    /// (log, lock, screenshots), and the data folder's name. Empty: the name it was run by.
+    std::string program;
+    std::string summary;  ///< what the game is, after the title in --help
     std::string version = "0.0.0";
+    /// A data folder an older build used under the XDG data home (as "Company/Product"),
+    /// moved to the program's own folder on first start; empty for none.
+    std::string oldDataFolder;
     /// Registers scenes and templates; called once before the first scene loads.
     std::function<void(Engine&)> registerContent;
     int firstScene = 0;
-    /// The class that `call NAME`, `btn` and the pedal verbs address.
+    /// The class that `call NAME` and `btn` address.
     std::string controllerClass;
     std::string commandOperation;  ///< the dispatcher `btn WORD` calls
-    std::string throttleDown, throttleUp, brakeDown, brakeUp;
-    /// Handles `ad NETWORK ready|result VALUE`; returns an error text, or empty on success.
-    /// Unset: the verb fails with exit 2.
-    std::function<std::string(const std::vector<std::string>&)> adVerb;
     /// Checks the game's data tables before anything starts; every line it
     /// returns is a fault (naming the item and the field) and stops the game
     /// with exit status 2.
@@ -70,6 +74,9 @@ struct GameSetup {
 /// Parses the command line; returns an exit status to stop with (help,
 /// version, bad options) or nullopt to go on.
 std::optional<int> parseOptions(int argc, char** argv, const GameSetup& setup, Options& out);
+
+/// `setup.program`, or the last part of the name the process was run by (`argv0`).
+std::string programName(const GameSetup& setup, const char* argv0);
 
 /// SIGTERM or SIGINT received by this process (its number), or 0. The first
 /// one ends the session like the window's close button; a second one ends

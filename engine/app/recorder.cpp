@@ -6,12 +6,13 @@
 
 namespace kes {
 
-Recorder::Recorder(const std::string& path, uint64_t seed, float frameTime, Engine& engine) {
+Recorder::Recorder(const std::string& path, uint64_t seed, float frameTime, Engine& engine, const std::string& title,
+                   const std::string& program) {
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) return;
-    std::fprintf(file_, "# Kestrava session recording.\n");
-    std::fprintf(file_, "# Replay: kestrava --headless --script %s --seed %llu --frame-time %.9g --data-dir DIR\n",
-                 path.c_str(), (unsigned long long)seed, frameTime);
+    std::fprintf(file_, "# %s session recording.\n", title.c_str());
+    std::fprintf(file_, "# Replay: %s --headless --script %s --seed %llu --frame-time %.9g --data-dir DIR\n",
+                 program.c_str(), path.c_str(), (unsigned long long)seed, frameTime);
     std::fprintf(file_, "# (use a spare --data-dir: the replay first restores the progress it started from)\n");
     if (engine.hasStore()) {
         std::fprintf(file_, "store clear\n");

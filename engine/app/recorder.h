@@ -14,7 +14,9 @@ namespace kes {
 
 class Recorder {
 public:
-    Recorder(const std::string& path, uint64_t seed, float frameTime, Engine& engine);
+    /// The file's first lines name the game (`title`) and the command that replays it (`program`).
+    Recorder(const std::string& path, uint64_t seed, float frameTime, Engine& engine, const std::string& title,
+             const std::string& program);
     ~Recorder();
     bool ok() const { return file_ != nullptr; }
     /// Notes one window event (pointer, touch, key) for the frame about to run.

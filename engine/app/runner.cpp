@@ -26,7 +26,43 @@ std::string describe(const nlohmann::json& v) {
 // A pointer position far off any screen is still a position, never an overflow.
 float pixel(const nlohmann::json& v) { return float(std::clamp(v.get<double>(), -1e6, 1e6)); }
 
+// The component an operation of `className` runs on: the class's own instance accessor, else
+// the first live component of that class, active ones first.
+Component* liveComponent(Engine& engine, const std::string& className) {
+    if (const ClassInfo* info = ClassRegistry::get().find(className); info && info->liveInstance)
+        if (Component* c = info->liveInstance(); c && !c->destroyed_) return c;
+    Component* inactive = nullptr;
+    for (GameObject* o : engine.allObjects())
+        for (auto& c : o->components())
+            if (!c->destroyed_ && className == c->className()) {
+                if (o->activeInHierarchy()) return c.get();
+                if (!inactive) inactive = c.get();
+            }
+    return inactive;
+}
+
 }  // namespace
+
+std::string callOperation(Engine& engine, const std::string& className, const std::string& op,
+                          const std::vector<nlohmann::json>& args, int& status) {
+    const ClassInfo* info = ClassRegistry::get().find(className);
+    if (!info || info->ops.find(op) == info->ops.end()) {
+        status = 2;
+        return "no operation " + className + "." + op;
+    }
+    Component* c = liveComponent(engine, className);
+    if (!c) {
+        status = 1;
+        return "expected a live " + className + " for " + op + ", found none";
+    }
+    std::string e = info->ops.find(op)->second(*c, args);
+    if (!e.empty()) {
+        status = 2;
+        return className + "." + op + " " + e;
+    }
+    status = 0;
+    return {};
+}
 
 ScriptRunner::ScriptRunner(Engine& engine, const GameSetup& setup, const Options& options, std::function<void()> step)
     : engine_(engine), setup_(setup), options_(options), step_(std::move(step)) {}
@@ -57,41 +93,6 @@ std::string ScriptRunner::resolve(const Script& script, const std::string& file)
     std::filesystem::path p(file);
     if (p.is_absolute() || script.folder.empty()) return p.string();
     return (std::filesystem::path(script.folder) / p).string();
-}
-
-Component* ScriptRunner::liveComponent(const std::string& className) const {
-    if (const ClassInfo* info = ClassRegistry::get().find(className); info && info->liveInstance)
-        if (Component* c = info->liveInstance(); c && !c->destroyed_) return c;
-    // No instance accessor: the first live component of that class, active ones first.
-    Component* inactive = nullptr;
-    for (GameObject* o : engine_.allObjects())
-        for (auto& c : o->components())
-            if (!c->destroyed_ && className == c->className()) {
-                if (o->activeInHierarchy()) return c.get();
-                if (!inactive) inactive = c.get();
-            }
-    return inactive;
-}
-
-std::string ScriptRunner::callOp(const std::string& className, const std::string& op,
-                                 const std::vector<nlohmann::json>& args, int& status) {
-    const ClassInfo* info = ClassRegistry::get().find(className);
-    if (!info || info->ops.find(op) == info->ops.end()) {
-        status = 2;
-        return "no operation " + className + "." + op;
-    }
-    Component* c = liveComponent(className);
-    if (!c) {
-        status = 1;
-        return "expected a live " + className + " for " + op + ", found none";
-    }
-    std::string e = info->ops.find(op)->second(*c, args);
-    if (!e.empty()) {
-        status = 2;
-        return className + "." + op + " " + e;
-    }
-    status = 0;
-    return {};
 }
 
 int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
@@ -134,19 +135,9 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
             step_();
         }
     }
-    if (verb == "press" || verb == "release") {
-        bool down = verb == "press";
-        const std::string& op = w[1] == "throttle" ? (down ? setup_.throttleDown : setup_.throttleUp)
-                                                   : (down ? setup_.brakeDown : setup_.brakeUp);
-        int status = 0;
-        std::string e = op.empty() ? std::string("this game has no pedals")
-                                   : callOp(setup_.controllerClass, op, {}, status);
-        if (op.empty()) status = 2;
-        return e.empty() ? 0 : fail(script, l, status, e);
-    }
     if (verb == "btn") {
         int status = 0;
-        std::string e = callOp(setup_.controllerClass, setup_.commandOperation, {nlohmann::json(w[1])}, status);
+        std::string e = callOperation(engine_, setup_.controllerClass, setup_.commandOperation, {nlohmann::json(w[1])}, status);
         return e.empty() ? 0 : fail(script, l, status, e);
     }
     if (verb == "call") {
@@ -158,7 +149,7 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
         std::vector<nlohmann::json> args;
         for (size_t i = 2; i < w.size(); ++i) args.push_back(l.values[i]);
         int status = 0;
-        std::string e = callOp(cls, op, args, status);
+        std::string e = callOperation(engine_, cls, op, args, status);
         return e.empty() ? 0 : fail(script, l, status, e);
     }
     if (verb == "tap") {
@@ -267,11 +258,6 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
         engine_.store().commit();
         return 0;
     }
-    if (verb == "ad") {
-        if (!setup_.adVerb) return fail(script, l, 2, "the ad networks are not part of this build yet");
-        std::string e = setup_.adVerb({w.begin() + 1, w.end()});
-        return e.empty() ? 0 : fail(script, l, 2, e);
-    }
     if (verb == "screenshot") {
         std::string error;
         if (!takeScreenshot(engine_, resolve(script, w[1]), error)) return fail(script, l, 2, error);
@@ -289,8 +275,8 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
         return fail(script, l, 1, "expected a log line containing \"" + shownText(w[1], 200) + "\", found none");
     }
     if (auto it = setup_.verbs.find(verb); it != setup_.verbs.end()) {
-        std::string e = it->second.run ? it->second.run({w.begin() + 1, w.end()}) : std::string();
-        return e.empty() ? 0 : fail(script, l, 2, e);
+        VerbFailure e = it->second.run ? it->second.run({w.begin() + 1, w.end()}) : VerbFailure();
+        return e.text.empty() ? 0 : fail(script, l, e.status, e.text);
     }
     return fail(script, l, 2, "unknown verb '" + verb + "'");
 }

@@ -12,6 +12,11 @@ namespace kes {
 class InputSystem;
 class Recorder;
 
+/// Runs operation `op` of `className` on its live component, as `call` does: an empty text, or what
+/// went wrong with the exit status in `status` (1 when no component lives, 2 for a bad name or arguments).
+std::string callOperation(Engine& engine, const std::string& className, const std::string& op,
+                          const std::vector<nlohmann::json>& args, int& status);
+
 class ScriptRunner {
 public:
     /// `step` runs one frame of the game (engine frame plus whatever the host
@@ -26,9 +31,6 @@ private:
     int runLine(const Script& script, const ScriptLine& l);
     int fail(const Script& script, const ScriptLine& l, int status, const std::string& what);
     void frames(long long n);
-    Component* liveComponent(const std::string& className) const;
-    std::string callOp(const std::string& className, const std::string& op, const std::vector<nlohmann::json>& args,
-                       int& status);
     std::string resolve(const Script& script, const std::string& file) const;
 
     Engine& engine_;

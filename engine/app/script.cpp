@@ -45,8 +45,7 @@ std::string err(const std::string& path, int line, const std::string& what) {
     return path + ":" + std::to_string(line) + ": " + what;
 }
 
-// A word quoted inside a message: escaped and short.
-std::string q(const std::string& w) { return "'" + shownText(w, 80) + "'"; }
+std::string q(const std::string& w) { return quotedWord(w); }
 
 // Checks one command's words and keeps the values it parsed in `l.values`;
 // returns what is wrong or an empty string.
@@ -56,7 +55,7 @@ std::string validate(ScriptLine& l, const GameVerbs* verbs) {
     size_t n = w.size() - 1;
     l.values.assign(w.size(), nullptr);
     auto need = [&](size_t k) -> std::string {
-        return n == k ? "" : q(verb) + " takes " + std::to_string(k) + " argument(s), got " + std::to_string(n);
+        return n == k ? "" : wrongArgumentCount(verb, k, n);
     };
     auto number = [&](size_t i, const char* what) -> std::string {
         double v;
@@ -105,11 +104,6 @@ std::string validate(ScriptLine& l, const GameVerbs* verbs) {
             if (w[4] != "within") return "expected 'within', got " + q(w[4]);
             return seconds(5, "within");
         }
-        return "";
-    }
-    if (verb == "press" || verb == "release") {
-        if (auto e = need(1); !e.empty()) return e;
-        if (w[1] != "throttle" && w[1] != "brake") return "pedal must be throttle or brake, got " + q(w[1]);
         return "";
     }
     if (verb == "btn") return need(1);
@@ -198,16 +192,6 @@ std::string validate(ScriptLine& l, const GameVerbs* verbs) {
         }
         return "'store' takes set KEY VALUE or clear";
     }
-    if (verb == "ad") {
-        if (auto e = need(3); !e.empty()) return e;
-        if (w[1] != "primary" && w[1] != "secondary") return "ad network must be primary or secondary, got " + q(w[1]);
-        if (w[2] == "ready") return (w[3] == "yes" || w[3] == "no") ? "" : "'ad ... ready' takes yes or no";
-        if (w[2] == "result")
-            return (w[3] == "finished" || w[3] == "skipped" || w[3] == "failed")
-                       ? ""
-                       : "'ad ... result' takes finished, skipped or failed";
-        return "'ad NETWORK' takes ready or result, got " + q(w[2]);
-    }
     if (verb == "screenshot" || verb == "dump" || verb == "expect-log") return need(1);
     // The game's verbs come last, so none of them can change a built-in one.
     if (verbs)
@@ -217,6 +201,12 @@ std::string validate(ScriptLine& l, const GameVerbs* verbs) {
 }
 
 }  // namespace
+
+std::string quotedWord(const std::string& word) { return "'" + shownText(word, 80) + "'"; }
+
+std::string wrongArgumentCount(const std::string& verb, size_t wanted, size_t got) {
+    return quotedWord(verb) + " takes " + std::to_string(wanted) + " argument(s), got " + std::to_string(got);
+}
 
 bool splitWords(const std::string& text, std::vector<std::string>& words, std::vector<bool>& quoted) {
     words.clear();

@@ -41,11 +41,20 @@ struct ScriptError {
     std::string message;
 };
 
+/// What a game verb's run says: an empty text when it did its work, else what
+/// went wrong and the exit status the script stops with (2 unless said).
+struct VerbFailure {
+    std::string text;
+    int status = 2;
+    VerbFailure(std::string what = {}, int exitStatus = 2) : text(std::move(what)), status(exitStatus) {}
+    VerbFailure(const char* what) : text(what) {}
+};
+
 /// A verb the game adds to the script language. Both functions get the words
-/// after the verb and return what is wrong, or an empty text.
+/// after the verb; `check` returns what is wrong, or an empty text.
 struct GameVerb {
     std::function<std::string(const std::vector<std::string>&)> check;  ///< at parse time, before anything runs
-    std::function<std::string(const std::vector<std::string>&)> run;
+    std::function<VerbFailure(const std::vector<std::string>&)> run;
 };
 using GameVerbs = std::map<std::string, GameVerb>;
 
@@ -61,6 +70,11 @@ std::optional<ScriptError> parseScript(const std::string& path, const std::strin
 /// `text` as it may be shown on a terminal or in a message: invalid UTF-8,
 /// control characters and NUL as \xNN, cut after about `max` bytes.
 std::string shownText(std::string_view text, size_t max = 300);
+
+/// A script's word inside a message: in single quotes, escaped and short.
+std::string quotedWord(const std::string& word);
+/// The message of a verb given the wrong number of words after it.
+std::string wrongArgumentCount(const std::string& verb, size_t wanted, size_t got);
 
 /// The value of an expect/until/call argument: number, true/false, null or a quoted text.
 /// An unquoted word that is none of those is an error (returns false).

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/audio/clip.h"
-#include "engine/audio/synth.h"
 #include "engine/core/engine.h"
 
 namespace kes {

@@ -70,7 +70,7 @@ public:
 
     GameObject& gameObject() const { return *object_; }
     Transform& transform() const;
-    /// The component's registered class name ("GameManager", "Camera").
+    /// The component's registered class name ("Camera", "AudioSource").
     const char* className() const { return hooks_->typeName; }
     const HookTable& hooks() const { return *hooks_; }
 

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace kes {
@@ -51,7 +52,7 @@ Engine::~Engine() {
 
 Engine& Engine::current() {
     if (!gCurrent) {
-        std::fprintf(stderr, "kestrava: no engine is running\n");
+        std::fprintf(stderr, "%s: no engine is running\n", program_invocation_short_name);
         std::abort();
     }
     return *gCurrent;

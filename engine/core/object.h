@@ -15,12 +15,11 @@ namespace kes {
 class Scene;
 class Engine;
 
-/// Layers with a fixed meaning in the game's scenes.
+/// Layers 0..31. The platform's own are "Default" and "UI" (interface
+/// controls); a game names the others it uses with setName.
 namespace layers {
 inline constexpr int kDefault = 0;
 inline constexpr int kInterface = 5;
-inline constexpr int kTrack = 8;
-inline constexpr int kDeadly = 9;
 /// Gives layer `layer` (0..31) a name that scenes and queries can look it up by.
 void setName(int layer, std::string name);
 /// The layer named `name`, or -1 when no layer has that name.

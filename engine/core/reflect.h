@@ -2,11 +2,11 @@
 //
 // A component class describes itself once:
 //
-//   void GameManager::reflect(ClassBuilder<GameManager>& c) {
-//       c.global("Level_fail", &GameManager::Level_fail);   // class-wide field
-//       c.field("DM", &GameManager::DM);                    // instance field
-//       c.op("GameStart", &GameManager::GameStart);         // callable by name
-//       c.instance([] { return GameManager::_instance.get(); });
+//   void Lamp::reflect(ClassBuilder<Lamp>& c) {
+//       c.global("lit", &Lamp::lit);            // class-wide field
+//       c.field("brightness", &Lamp::brightness); // instance field
+//       c.op("Toggle", &Lamp::Toggle);          // callable by name
+//       c.instance([] { return Lamp::first.get(); });
 //   }
 //
 // The state dump, the automation `call` verb, delayed calls by name and

@@ -60,6 +60,7 @@ std::unique_ptr<RenderSystem> RenderSystem::create(Engine& engine, const RenderC
     } else {
         engine.log().info("drawing in software, off-screen");
     }
+    rs->screenshotPrefix_ = cfg.screenshotPrefix;
     if (!rs->makeTarget(w, h, error)) return nullptr;
     // Headless frames are drawn on demand (screenshots) unless the caller adds the system.
     if (rs->window_) engine.addSystem(rs.get());
@@ -268,7 +269,7 @@ void RenderSystem::handleEvent(const SDL_Event& e) {
         std::time_t t = std::time(nullptr);
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
-        std::string path = (std::filesystem::path(screenshotFolder_) / ("kestrava-" + std::string(stamp) + ".png")).string();
+        std::string path = (std::filesystem::path(screenshotFolder_) / (screenshotPrefix_ + "-" + stamp + ".png")).string();
         if (gpu_) {
             readBackPath_ = path;  // read from the GPU after the next frame is drawn
             return;

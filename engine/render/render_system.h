@@ -35,7 +35,8 @@ struct RenderConfig {
     /// software, presented without GL). Headless drawing is always software.
     bool gpu = true;
     bool pace = true;                ///< without vsync, hold the window at 60 frames per second
-    std::string title = "Kestrava";
+    std::string title;  ///< the window's
+    std::string screenshotPrefix = "screenshot";  ///< F12 writes PREFIX-YYYYMMDD-HHMMSS.png
 };
 
 /// Drawn after the cameras: the interface (implemented by the UI system).
@@ -114,6 +115,7 @@ private:
     uint64_t framesDrawn_ = 0;
     uint64_t lastPresentTicks_ = 0;
     std::string screenshotFolder_ = "screenshots";
+    std::string screenshotPrefix_ = "screenshot";
 };
 
 }  // namespace kes

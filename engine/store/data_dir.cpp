@@ -12,7 +12,7 @@
 
 namespace kes {
 
-std::string defaultDataDir() {
+std::string defaultDataDir(const std::string& name, const std::string& oldFolder) {
     namespace fs = std::filesystem;
     std::string base;
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -23,20 +23,22 @@ std::string defaultDataDir() {
     else if (home && *home)
         base = std::string(home) + "/.local/share";
     else
-        return "kestrava-data";  // no home at all (a bare service account): next to where we were started
+        return name + "-data";  // no home at all (a bare service account): next to where we were started
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    const std::string dir = base + "/kestrava";
+    const std::string dir = base + "/" + name;
+    if (oldFolder.empty()) return dir;
     std::error_code ec;
-    const fs::path old = fs::path(base) / "Kestrava" / "Kestrava";
+    const fs::path old = fs::path(base) / oldFolder;
     if (!fs::exists(dir, ec) && fs::is_directory(old, ec)) {
         fs::rename(old, dir, ec);
-        if (!ec) fs::remove(old.parent_path(), ec);  // only if it is empty now
+        if (!ec && old.has_parent_path() && old.parent_path() != fs::path(base))
+            fs::remove(old.parent_path(), ec);  // only if it is empty now
     }
     return dir;
 }
 
-InstanceLock::InstanceLock(const std::string& dir) {
-    const std::string file = dir + "/kestrava.lock";
+InstanceLock::InstanceLock(const std::string& dir, const std::string& name) {
+    const std::string file = dir + "/" + name + ".lock";
     fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     // A folder we cannot write to cannot be mixed up by two copies either.
     if (fd_ < 0) return;

@@ -5,16 +5,18 @@
 
 namespace kes {
 
-/// The per-user data folder, one level under the XDG data home:
-/// $XDG_DATA_HOME/kestrava, or $HOME/.local/share/kestrava. A folder left by
-/// an older build at .../Kestrava/Kestrava is moved there first.
-std::string defaultDataDir();
+/// The per-user data folder `name`, one level under the XDG data home:
+/// $XDG_DATA_HOME/NAME, or $HOME/.local/share/NAME (NAME-data in the working
+/// folder without a home). A folder `oldFolder` left there by an older build
+/// (a relative path such as "Company/Product") is moved there first.
+std::string defaultDataDir(const std::string& name, const std::string& oldFolder = {});
 
 /// One copy of the game per data folder: holds an advisory lock on a file in
 /// it for as long as it lives. A second copy finds it held.
 class InstanceLock {
 public:
-    explicit InstanceLock(const std::string& dir);
+    /// Locks NAME.lock in `dir`.
+    InstanceLock(const std::string& dir, const std::string& name);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;

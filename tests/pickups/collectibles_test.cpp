@@ -7,6 +7,7 @@
 #include "pickups/DiamondBehavior.h"
 #include "pickups/GemBehavior.h"
 #include "pickups/RisingText.h"
+#include "runstate/layers.h"
 
 namespace kestrava::test {
 namespace {
@@ -229,7 +230,7 @@ TEST_F(GemTest, GemFreezesAtItsFirstContactWhateverItTouches) {
 TEST_F(GemTest, RestingGemBanksOneGemAtOnceAndChimes) {
     store->setInt("gems", 4);
     GameObject& floor = engine.createObject("Track");
-    floor.layer = kes::layers::kTrack;
+    floor.layer = kestrava::kTrackLayer;
     floor.addComponent<kes::EdgeCollider2D>().setPoints({{-100, 0}, {100, 0}});
     GameObject& gem = dropGem({40, 10});
     seconds(2);

@@ -10,6 +10,7 @@
 #include "pickups/BladeRotarte.h"
 #include "pickups/CheckWaterCollision.h"
 #include "pickups/SpaceShipBehavior.h"
+#include "runstate/layers.h"
 
 namespace kestrava::test {
 namespace {
@@ -240,7 +241,7 @@ TEST_F(PickupTest, StoneIsASolidObstacleOnTheTrackLayer) {
     engine.beginBuild();
     GameObject& stone = content::makeStone(engine, tile, {20, 0}, 6);
     engine.endBuild();
-    EXPECT_EQ(stone.layer, kes::layers::kTrack);
+    EXPECT_EQ(stone.layer, kestrava::kTrackLayer);
     GameObject& ball = mover({20, 20}, "", "Ball", {2, 2});
     body(ball).setGravityScale(1);
     seconds(3);

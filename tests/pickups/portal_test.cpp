@@ -3,6 +3,7 @@
 #include "pickup_fixture.h"
 #include "pickups/TelePortalBehavior.h"
 #include "pickups/checkpoint.h"
+#include "runstate/layers.h"
 
 namespace kestrava::test {
 namespace {
@@ -12,7 +13,7 @@ protected:
     PortalTest() {
         content::registerPickupTemplates(engine);
         GameObject& floor = engine.createObject("Track");
-        floor.layer = kes::layers::kTrack;
+        floor.layer = kestrava::kTrackLayer;
         floor.addComponent<kes::EdgeCollider2D>().setPoints({{-200, 0}, {400, 0}});
         GameManager::abc = true;  // the "teleporting" command placed it
         portal = engine.instantiate({"TelePortal"}, {60, 30, 0});

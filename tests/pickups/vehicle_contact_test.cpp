@@ -4,6 +4,7 @@
 #include "content/vehicles.h"
 #include "pickup_fixture.h"
 #include "pickups/BladeRotarte.h"
+#include "runstate/layers.h"
 
 namespace kestrava::test {
 namespace {
@@ -13,7 +14,7 @@ protected:
     RealVehicleTest() {
         content::registerVehicleTemplates(engine);
         GameObject& road = engine.createObject("Road");
-        road.layer = kes::layers::kTrack;
+        road.layer = kestrava::kTrackLayer;
         road.addComponent<kes::EdgeCollider2D>().setPoints({{-100, 0}, {600, 0}});
     }
     VehicleSimpleControl& drive() {

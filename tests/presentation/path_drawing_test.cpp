@@ -6,6 +6,7 @@
 #include "gameflow/GameManager.h"
 #include "menus/InterfacePressGuard.h"
 #include "presentation/PathDrawing.h"
+#include "runstate/layers.h"
 
 using namespace kes;
 using namespace kestrava;
@@ -60,13 +61,13 @@ TEST_F(PathDrawingTest, ADragBecomesASolidPathOnTheTrackLayer) {
     auto list = paths();
     ASSERT_EQ(list.size(), 1u);
     GameObject* path = list[0];
-    EXPECT_EQ(path->layer, layers::kTrack);
+    EXPECT_EQ(path->layer, kestrava::kTrackLayer);
     auto* edge = path->getComponent<EdgeCollider2D>();
     ASSERT_NE(edge, nullptr);
     EXPECT_GE(edge->points().size(), 10u);
     // A ray straight down onto the middle of the drawn line meets it.
     Vec2 mid = edge->points()[edge->points().size() / 2];
-    RaycastHit2D hit = Physics2D::raycast(mid + Vec2{0, 20}, {0, -1}, 100, layerMask({layers::kTrack}));
+    RaycastHit2D hit = Physics2D::raycast(mid + Vec2{0, 20}, {0, -1}, 100, layerMask({kestrava::kTrackLayer}));
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit.gameObject(), path);
 }

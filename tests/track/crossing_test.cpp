@@ -22,6 +22,7 @@
 #include "track/tile_rules.h"
 #include "vehicle/DetectCollision.h"
 #include "vehicle/VehicleSimpleControl.h"
+#include "runstate/layers.h"
 
 namespace kestrava {
 namespace {
@@ -64,7 +65,7 @@ struct AutoDriver {
     /// a little behind and ahead of the body's origin.
     static float groundAngle(const VehicleSimpleControl& v) {
         const kes::Vec3 p = v.transform().position();
-        const uint32_t track = 1u << kes::layers::kTrack;
+        const uint32_t track = 1u << kestrava::kTrackLayer;
         auto down = [&](float x) { return kes::Physics2D::raycast({x, p.y + 40}, {0, -1}, 2000, track); };
         kes::RaycastHit2D back = down(p.x - 8), front = down(p.x + 8);
         if (!back || !front) return 0;

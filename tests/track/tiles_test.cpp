@@ -7,6 +7,7 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/renderer.h"
 #include "track/MyTerrain2DGenerator.h"
+#include "runstate/layers.h"
 
 namespace kestrava::content {
 namespace {
@@ -73,7 +74,7 @@ TEST(TrackStartTest, ALedgeUnderTheStartPointAndARockFaceBehindIt) {
     engine.instantiate({tileTemplateName(3)}, {0, 0, 0});
     generator.getComponent<MyTerrain2DGenerator>()->setEnabled(false);
     engine.frame(1.0f / 60);
-    const uint32_t track = 1u << kes::layers::kTrack;
+    const uint32_t track = 1u << kestrava::kTrackLayer;
     auto groundAt = [&](float x) { return kes::Physics2D::raycast({x, 1000}, {0, -1}, 2000, track).point.y; };
     EXPECT_NEAR(groundAt(250), kStartLedgeHeight, 0.01f);
     for (const auto& car : vehicleTable()) {
@@ -171,7 +172,7 @@ TEST(TileBuildTest, EveryTemplateHasTheChildLayoutOnTheTrackLayer) {
         SCOPED_TRACE(tileTemplateName(i));
         kes::GameObject* t = engine.instantiate({tileTemplateName(i)}, {float(i) * 1000, 0, 0});
         ASSERT_NE(t, nullptr);
-        EXPECT_EQ(t->layer, kes::layers::kTrack);
+        EXPECT_EQ(t->layer, kestrava::kTrackLayer);
         EXPECT_EQ(t->tag, "Ground");
         ASSERT_NE(t->getComponent<kes::Renderer>(), nullptr);
         auto* edge = t->getComponent<kes::EdgeCollider2D>();
@@ -245,7 +246,7 @@ TEST(TileBuildTest, AShownMountainIsSolidWhereItIsDrawn) {
         ASSERT_EQ(collider->pathCount(), 1);
         EXPECT_EQ(collider->path(0).size(), mesh->vertices.size());
         EXPECT_TRUE(collider->inSimulation());
-        const uint32_t track = 1u << kes::layers::kTrack;
+        const uint32_t track = 1u << kestrava::kTrackLayer;
         for (float f : {0.3f, 0.5f, 0.7f}) {
             const float x = m.x + (f - 0.5f) * m.width;
             kes::RaycastHit2D hit = kes::Physics2D::raycast({at + x, 600}, {0, -1}, 1000, track);

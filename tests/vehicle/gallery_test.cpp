@@ -14,6 +14,7 @@
 #include "engine/store/settings_store.h"
 #include "gameflow/GameManager.h"
 #include "vehicle/VehicleSimpleControl.h"
+#include "runstate/layers.h"
 
 using namespace kes;
 using namespace kestrava;
@@ -55,7 +56,7 @@ protected:
 
     void strip(float y, float x0, float x1) {
         auto& ground = engine.createObject("Ground");
-        ground.layer = layers::kTrack;
+        ground.layer = kestrava::kTrackLayer;
         ground.transform().setPosition({(x0 + x1) / 2, y - 6, 0});
         ground.addComponent<BoxCollider2D>().setSize({x1 - x0, 12});
         auto& m = ground.addComponent<MeshRenderer>();

@@ -12,6 +12,7 @@
 #include "vehicle/DetectCollision.h"
 #include "vehicle/ExplosionForce2D.h"
 #include "vehicle/VehicleSimpleControl.h"
+#include "runstate/layers.h"
 
 using namespace kes;
 using namespace kestrava;
@@ -45,7 +46,7 @@ protected:
     }
 
     // A long flat floor on the track layer whose top is y = 0.
-    GameObject& flatGround(int layer = layers::kTrack) {
+    GameObject& flatGround(int layer = kestrava::kTrackLayer) {
         auto& g = engine.createObject("Ground");
         g.layer = layer;
         g.transform().setPosition({0, -5, 0});
@@ -260,7 +261,7 @@ TEST_F(VehicleTest, DestroyBikeTwiceDoesNothingTheSecondTime) {
 TEST_F(VehicleTest, DrivingIntoTheDeadlyLayerWrecksTheVehicle) {
     flatGround();
     auto& wall = engine.createObject("Blade");
-    wall.layer = layers::kDeadly;
+    wall.layer = kestrava::kDeadlyLayer;
     wall.transform().setPosition({60, 10, 0});
     wall.addComponent<BoxCollider2D>().setSize({4, 20});
     auto& v = spawn(0, {0, 8, 0});
@@ -291,7 +292,7 @@ TEST_P(TyreProbe, MeasuresClearanceOnlyAgainstTheTrack) {
     tyre.addComponent<CircleCollider2D>().setRadius(r);
     auto& probe = tyre.addComponent<DetectCollision>();
     probe.FrontTyre = true;
-    probe.whatIsGround = layerMask({layers::kTrack, 10});
+    probe.whatIsGround = layerMask({kestrava::kTrackLayer, 10});
     engine.frame(kFrame);
     DetectCollision::FrontTyreOnGround = !c.airborne;  // the probe must overwrite it
     engine.frame(kFrame);
@@ -300,9 +301,9 @@ TEST_P(TyreProbe, MeasuresClearanceOnlyAgainstTheTrack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clearance, TyreProbe,
-                         ::testing::Values(ProbeCase{"track_1_4_on_ground", 1.4f, layers::kTrack, false},
-                                           ProbeCase{"track_1_5_airborne", 1.5f, layers::kTrack, true},
-                                           ProbeCase{"track_far_airborne", 30, layers::kTrack, true},
+                         ::testing::Values(ProbeCase{"track_1_4_on_ground", 1.4f, kestrava::kTrackLayer, false},
+                                           ProbeCase{"track_1_5_airborne", 1.5f, kestrava::kTrackLayer, true},
+                                           ProbeCase{"track_far_airborne", 30, kestrava::kTrackLayer, true},
                                            ProbeCase{"other_layer_far_not_airborne", 30, 10, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -312,7 +313,7 @@ TEST_F(VehicleTest, ATyreOverAGapKeepsItsLastReading) {
     tyre.addComponent<CircleCollider2D>().setRadius(3);
     auto& probe = tyre.addComponent<DetectCollision>();
     probe.BackTyre = true;
-    probe.whatIsGround = layerMask({layers::kTrack});
+    probe.whatIsGround = layerMask({kestrava::kTrackLayer});
     engine.frame(kFrame);
     DetectCollision::BackTyreOnGround = true;
     DetectCollision::BackWheelMud = true;
@@ -575,7 +576,7 @@ TEST_P(AirFlip, FromARampJumpAndLandsOnTheWheels) {
     Physics2D::setGravity({0, -w->gravity});
     // A run-up, a kicker 16 high at a slope of one in two, and a landing 30 below its lip.
     auto& ground = engine.createObject("Ramp");
-    ground.layer = layers::kTrack;
+    ground.layer = kestrava::kTrackLayer;
     auto& edge = ground.addComponent<EdgeCollider2D>();
     edge.setPoints({{-400, 0}, {200, 0}, {216, 2}, {232, 8}, {248, 16}, {252, 16}, {262, -30}, {3000, -30}});
     edge.setOneSided(true);

@@ -137,7 +137,7 @@ TEST_F(ExecutableTest, ASecondCopyOnTheSameFolderShowsTheProgressButSavesNothing
     ASSERT_EQ(script(write("a.kes", "store set score 3\nframes 2\nexpect notice == null\n")).status, 0);
     {
         // A first copy holds the folder.
-        kes::InstanceLock first((dir / "data").string());
+        kes::InstanceLock first((dir / "data").string(), "kestrava");
         ASSERT_TRUE(first.owned());
         Outcome r = script(write("b.kes", "expect store.score == 3\nstore set score 500\nframes 2\n"
                                           "expect store.score == 500\nexpect notice == \"Kestrava is already running "

@@ -38,7 +38,7 @@ TEST(RecorderTest, SessionBecomesAScriptThatReplaysFrameByFrame) {
     engine.setStore(store.get());
     auto path = std::filesystem::temp_directory_path() / "kes-recording.kes";
     {
-        kes::Recorder rec(path.string(), 42, 1.0f / 60, engine);
+        kes::Recorder rec(path.string(), 42, 1.0f / 60, engine, "Kestrava", "kestrava");
         ASSERT_TRUE(rec.ok());
         rec.beginFrame();
         rec.beginFrame();
@@ -68,7 +68,7 @@ TEST(RecorderTest, FingersTheSecondaryButtonAndThePadAreRecordedForTheirOwnVerbs
     kes::Engine engine;
     auto path = std::filesystem::temp_directory_path() / "kes-recording-more.kes";
     {
-        kes::Recorder rec(path.string(), 7, 1.0f / 60, engine);
+        kes::Recorder rec(path.string(), 7, 1.0f / 60, engine, "Kestrava", "kestrava");
         ASSERT_TRUE(rec.ok());
         rec.beginFrame();
         SDL_Event right = mouse(SDL_MOUSEBUTTONDOWN, 300, 200);

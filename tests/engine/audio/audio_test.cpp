@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -219,34 +220,32 @@ TEST_F(NullAudioTest, TheStateDumpSaysWhetherASourcePlays) {
     EXPECT_EQ(j["clip"], "tone");
 }
 
-TEST(Synth, EverySoundIsAudibleAndInRange) {
-    for (const auto& name : Synth::names()) {
-        ClipPtr c = Synth::get(name);
-        ASSERT_TRUE(c) << name;
-        EXPECT_EQ(Synth::get(name), c) << name << " is made once";
-        EXPECT_GT(c->length(), 0.04f) << name;
-        double sum = 0;
-        float peak = 0;
-        for (float s : c->samples()) {
-            ASSERT_TRUE(std::isfinite(s)) << name;
-            peak = std::max(peak, std::fabs(s));
-            sum += double(s) * s;
-        }
-        EXPECT_LE(peak, 1.0f) << name;
-        EXPECT_GT(std::sqrt(sum / double(c->samples().size())), 0.02) << name << " is nearly silent";
-    }
-    EXPECT_EQ(Synth::get("no such sound"), nullptr);
+// Two small generators made with the synthesis blocks: a ringing string and a beep.
+ClipPtr pluckedString() { return synth::make("string", synth::pluck(synth::noteHz(57), 0.3, 5)); }
+ClipPtr beep() {
+    synth::Buf b(size_t(synth::samples(0.1)));
+    synth::Osc o;
+    for (size_t i = 0; i < b.size(); ++i) b[i] = 0.4f * o.square(880) * synth::hit(double(i) / synth::R, 0.005, 0.03);
+    synth::edges(b);
+    return synth::make("beep", std::move(b));
 }
 
-TEST(Synth, LoopsJoinWithoutAClick) {
-    for (const char* name : {"engine", "waterLoop", "bladeWhirr", "menuMusic"}) {
-        const auto& s = Synth::get(name)->samples();
-        std::vector<float> steps;
-        for (size_t i = 1; i < s.size(); ++i) steps.push_back(std::fabs(s[i] - s[i - 1]));
-        std::sort(steps.begin(), steps.end());
-        float typical = steps[steps.size() * 99 / 100];
-        EXPECT_LE(std::fabs(s.front() - s.back()), typical) << name;
-    }
+TEST(Synth, ClipsAreFoundByTheNameTheyWereAddedUnder) {
+    Synth::add("test.string", &pluckedString);
+    Synth::add("test.string", &beep);  // the first registration stands
+    Synth::add("test.beep", &beep);
+    Synth::add("test.none", nullptr);
+    ClipPtr c = Synth::get("test.string");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->name(), "test.string");
+    EXPECT_EQ(Synth::get("test.string"), c) << "made once, shared after";
+    EXPECT_EQ(c->samples(), pluckedString()->samples());
+    EXPECT_EQ(Synth::get("test.none"), nullptr);
+    EXPECT_EQ(Synth::get("no such sound"), nullptr);
+    std::vector<std::string> names = Synth::names();
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "test.string"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "test.none"), 0);
 }
 
 TEST(Synth, AClipIsMadeOnceWhenFirstHeardWhicheverThreadAsksFirst) {
@@ -268,10 +267,10 @@ TEST(Synth, AClipIsMadeOnceWhenFirstHeardWhicheverThreadAsksFirst) {
     EXPECT_FLOAT_EQ(clip->length(), 0.003f);
 
     // The worker's clips are the ones get hands out, sample for sample what the generator makes.
+    Synth::add("test.beep", &beep);
     Synth::prepareInBackground();
     Synth::prepareInBackground();  // a second call starts nothing more
-    EXPECT_EQ(Synth::get("coin")->samples(), Synth::coin()->samples());
-    EXPECT_EQ(Synth::get("menuMusic")->samples(), Synth::menuMusic()->samples());
+    EXPECT_EQ(Synth::get("test.beep")->samples(), beep()->samples());
 }
 
 // The real device path, through OpenAL Soft's file-writing backend.
@@ -291,7 +290,7 @@ TEST(OpenAlAudio, WhatPlaysReachesTheDevice) {
         Engine engine;
         auto audio = AudioSystem::create(engine, false);
         if (audio->isNull()) GTEST_SKIP() << "OpenAL Soft has no wave writer here";
-        auto& src = engine.createObject("car").addComponent<AudioSource>(Synth::get("engine"), true, false);
+        auto& src = engine.createObject("car").addComponent<AudioSource>(tone(0.5f), true, false);
         src.play();
         for (int i = 0; i < 20; ++i) {
             engine.frame(0.02f);

@@ -91,14 +91,14 @@ TEST_F(ContactTest, TriggerSwitchedAtRunTimeStopsPushing) {
 }
 
 TEST_F(ContactTest, LayerMatrixLetsLayersPassThrough) {
-    ground(0, 200, layers::kTrack);
+    ground(0, 200, kGroundLayer);
     auto& b = ball({0, 3});
     b.layer = 10;
-    Physics2D::setLayerCollision(layers::kTrack, 10, false);
-    EXPECT_FALSE(Physics2D::getLayerCollision(10, layers::kTrack));
+    Physics2D::setLayerCollision(kGroundLayer, 10, false);
+    EXPECT_FALSE(Physics2D::getLayerCollision(10, kGroundLayer));
     steps(60);
     EXPECT_LT(b.transform().position().y, -3);
-    Physics2D::setLayerCollision(layers::kTrack, 10, true);
+    Physics2D::setLayerCollision(kGroundLayer, 10, true);
     b.transform().setPosition({0, 3, 0});
     rbOf(b).setVelocity({0, 0});
     steps(100);

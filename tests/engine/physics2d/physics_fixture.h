@@ -12,6 +12,10 @@
 
 namespace kes::test {
 
+/// Layers a game would give its ground and its hazards.
+inline constexpr int kGroundLayer = 8;
+inline constexpr int kHazardLayer = 9;
+
 /// Counts what the physics layer tells an object.
 struct ContactLog : Component {
     int enters = 0, exits = 0, triggerEnters = 0, triggerExits = 0;
@@ -48,7 +52,7 @@ protected:
     PhysicsWorld2D& world() { return engine.activeScene().module<PhysicsWorld2D>(); }
 
     /// Flat two-sided chain ground along y = `y`.
-    GameObject& ground(float y = 0, float halfWidth = 200, int layer = layers::kTrack, std::string name = "ground") {
+    GameObject& ground(float y = 0, float halfWidth = 200, int layer = kGroundLayer, std::string name = "ground") {
         auto& g = engine.createObject(std::move(name));
         g.layer = layer;
         g.transform().setPosition({0, y, 0});

@@ -8,7 +8,7 @@ using QueryTest = PhysicsTest;
 
 TEST_F(QueryTest, RayDownOntoAFlatChainReportsTheExactDistanceAndLayer) {
     auto& g = engine.createObject("track");
-    g.layer = layers::kTrack;
+    g.layer = kGroundLayer;
     // A tile-long chain with many points, placed far along the track.
     std::vector<Vec2> pts;
     for (int i = 0; i <= 100; ++i) pts.push_back({i * 10.0f, 0});
@@ -21,7 +21,7 @@ TEST_F(QueryTest, RayDownOntoAFlatChainReportsTheExactDistanceAndLayer) {
     };
     const float inf = std::numeric_limits<float>::infinity();
     for (Case c : {Case{{4003, 10.5f}, inf}, Case{{4500, 0}, inf}, Case{{4995.5f, 250}, inf}, Case{{4123, 3}, 5.5f}}) {
-        RaycastHit2D hit = Physics2D::raycast(c.origin, {0, -1}, c.distance, layerMask({layers::kTrack}));
+        RaycastHit2D hit = Physics2D::raycast(c.origin, {0, -1}, c.distance, layerMask({kGroundLayer}));
         ASSERT_TRUE(hit) << c.origin.x << "," << c.origin.y;
         float expected = c.origin.y + 2;
         EXPECT_NEAR(hit.distance, expected, 1e-3f);
@@ -29,10 +29,10 @@ TEST_F(QueryTest, RayDownOntoAFlatChainReportsTheExactDistanceAndLayer) {
         EXPECT_NEAR(hit.point.y, -2, 1e-3f);
         EXPECT_NEAR(hit.normal.y, 1, 1e-4f);
         EXPECT_EQ(hit.gameObject(), &g);
-        EXPECT_EQ(hit.gameObject()->layer, layers::kTrack);
+        EXPECT_EQ(hit.gameObject()->layer, kGroundLayer);
         EXPECT_EQ(hit.rigidbody(), nullptr);
         // A mask without the track layer sees nothing.
-        EXPECT_FALSE(Physics2D::raycast(c.origin, {0, -1}, c.distance, layerMask({layers::kDeadly, 0})));
+        EXPECT_FALSE(Physics2D::raycast(c.origin, {0, -1}, c.distance, layerMask({kHazardLayer, 0})));
     }
     EXPECT_FALSE(Physics2D::raycast({4003, 10}, {0, -1}, 11.9f));  // too short
     EXPECT_FALSE(Physics2D::raycast({4003, 10}, {0, 1}));          // pointing away

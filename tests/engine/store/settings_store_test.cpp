@@ -440,7 +440,7 @@ TEST_F(StoreFile, DefaultDataDirIsAFolderUnderTheUsersDataHome) {
     std::string oldXdg = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    std::string d = defaultDataDir();
+    std::string d = defaultDataDir("kestrava");
     oldHome.empty() ? unsetenv("HOME") : setenv("HOME", oldHome.c_str(), 1);
     oldXdg.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
     EXPECT_EQ(d, (dir / "data" / "kestrava").string()) << "one level under the data home, lower case";
@@ -454,16 +454,16 @@ TEST_F(StoreFile, AnOlderBuildsDoubledFolderMovesToTheOneFolderAndASecondCopyFin
     fs::create_directories(home / "Kestrava" / "Kestrava");
     std::ofstream(home / "Kestrava" / "Kestrava" / "settings.db") << "x";
     setenv("XDG_DATA_HOME", home.c_str(), 1);
-    std::string d = defaultDataDir();
+    std::string d = defaultDataDir("kestrava", "Kestrava/Kestrava");
     oldXdg.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
     EXPECT_EQ(d, (home / "kestrava").string());
     EXPECT_TRUE(fs::exists(home / "kestrava" / "settings.db")) << "the old progress came along";
     EXPECT_FALSE(fs::exists(home / "Kestrava"));
 
-    InstanceLock first(d);
+    InstanceLock first(d, "kestrava");
     EXPECT_TRUE(first.owned());
     {
-        InstanceLock second(d);
+        InstanceLock second(d, "kestrava");
         EXPECT_FALSE(second.owned());
     }
 }
