@@ -13,7 +13,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
-#include "runstate/Wallet.h"
 
 namespace kes {
 class Text;
