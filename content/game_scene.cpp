@@ -13,7 +13,7 @@
 #include "content/sounds.h"
 #include "engine/core/object.h"
 #include "engine/render/camera.h"
-#include "menus/InterfacePressGuard.h"
+#include "presentation/InterfacePressGuard.h"
 #include "presentation/PathDrawing.h"
 #include "runstate/layers.h"
 

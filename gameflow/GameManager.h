@@ -13,6 +13,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
+#include "runstate/RunState.h"
 
 namespace kes {
 class Text;
@@ -29,30 +30,30 @@ using kes::Ref;
 using kes::GameObject;
 using kes::TemplateRef;
 
-class GameManager : public kes::Component {
+class GameManager : public run::Controller {
 public:
     static constexpr const char* kClassName = "GameManager";
 
-    // --- class-wide state, in declaration order
+    // --- class-wide state, in declaration order (held in the run state, below the game folders)
     static inline Ref<GameManager> _instance;
-    static inline int EnvirenmentNo = 0;
-    static inline int Car_number = 0;
-    static inline int Coin_Score = 0;
-    static inline int Total_Coin_Score = 0;
-    static inline bool Level_fail = false;
-    static inline bool CoinCollectSound = false;
-    static inline bool LowFuelInidication = false;
-    static inline float GravityScale = 0;
-    static inline bool ReviveGame = false;
-    static inline float DiamondCount = 0;
-    static inline bool BostStart = false;
-    static inline kes::Vec3 carpos{};
-    static inline bool MagnetStart = false;
-    static inline bool StartMagnetEffect = false;
-    static inline bool SpawnGem = false;
-    static inline bool abc = false;
-    static inline bool VideoReward = false;
-    static inline bool revivevideo = false;
+    static inline int& EnvirenmentNo = run::Game::EnvirenmentNo;
+    static inline int& Car_number = run::Game::Car_number;
+    static inline int& Coin_Score = run::Game::Coin_Score;
+    static inline int& Total_Coin_Score = run::Game::Total_Coin_Score;
+    static inline bool& Level_fail = run::Game::Level_fail;
+    static inline bool& CoinCollectSound = run::Game::CoinCollectSound;
+    static inline bool& LowFuelInidication = run::Game::LowFuelInidication;
+    static inline float& GravityScale = run::Game::GravityScale;
+    static inline bool& ReviveGame = run::Game::ReviveGame;
+    static inline float& DiamondCount = run::Game::DiamondCount;
+    static inline bool& BostStart = run::Game::BostStart;
+    static inline kes::Vec3& carpos = run::Game::carpos;
+    static inline bool& MagnetStart = run::Game::MagnetStart;
+    static inline bool& StartMagnetEffect = run::Game::StartMagnetEffect;
+    static inline bool& SpawnGem = run::Game::SpawnGem;
+    static inline bool& abc = run::Game::abc;
+    static inline bool& VideoReward = run::Game::VideoReward;
+    static inline bool& revivevideo = run::Game::revivevideo;
 
     static GameManager* Instance() { return _instance.get(); }
 
@@ -139,6 +140,14 @@ public:
     int currentenv = 0, j = 0;
     std::vector<Ref<GameObject>> adsfeature;
     Ref<GameObject> Cameraa;
+
+    // --- what the subsystems below ask of the controller
+    GameObject* currentCar() const override { return CurrrentCar.get(); }
+    std::optional<kes::Color> trackColor(int world) const override {
+        if (world < 1 || size_t(world) > TracksColor.size()) return std::nullopt;
+        return TracksColor[size_t(world - 1)];
+    }
+    void portalEntered() override { teleportbool = true; }
 
     // --- hooks
     void awake();

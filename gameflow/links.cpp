@@ -3,7 +3,6 @@
 #include "engine/ui/tween.h"
 #include "pickups/CheckWaterCollision.h"
 #include "presentation/PathDrawing.h"
-#include "records/RunRecorder.h"
 #include "services/AdsManager.h"
 #include "services/playServicesScript.h"
 #include "track/MyTerrain2DGenerator.h"
@@ -34,28 +33,25 @@ bool vehicleBrakePress() {
     return car && car->BrakePress;
 }
 void recordRunStart() {
-    if (RunRecorder* r = RunRecorder::Instance()) r->begin();
+    if (RunListener* r = runListener.get()) r->runBegun();
 }
 void recordRunSpawn(kes::Vec3 at) {
-    if (RunRecorder* r = RunRecorder::Instance()) r->spawned(at);
+    if (RunListener* r = runListener.get()) r->runSpawned(at);
 }
 void recordRunEnd() {
-    if (RunRecorder* r = RunRecorder::Instance()) r->end();
+    if (RunListener* r = runListener.get()) r->runEnded();
 }
 void recordRevive() {
-    if (RunRecorder* r = RunRecorder::Instance()) r->revived();
+    if (RunListener* r = runListener.get()) r->runRevived();
 }
 void recordPedal(Pedal p) {
-    static constexpr RunInput::Kind kinds[] = {RunInput::Kind::ThrottleDown, RunInput::Kind::ThrottleUp,
-                                               RunInput::Kind::BrakeDown, RunInput::Kind::BrakeUp};
-    if (RunRecorder* r = RunRecorder::Instance()) r->input(kinds[int(p)]);
+    if (RunListener* r = runListener.get()) r->pedal(p);
 }
 void recordCommand(const std::string& word) {
-    if (RunRecorder* r = RunRecorder::Instance()) r->input(RunInput::Kind::Command, word);
+    if (RunListener* r = runListener.get()) r->command(word);
 }
-
 void recordOperation(const std::string& name) {
-    if (RunRecorder* r = RunRecorder::Instance()) r->input(RunInput::Kind::Operation, name);
+    if (RunListener* r = runListener.get()) r->operation(name);
 }
 
 void setVehicleRacePress(bool on) {

@@ -1,5 +1,6 @@
 // The few calls the game controller makes into components of other folders
-// (vehicle, track, water, drawn paths, ads, game services, animations).
+// (vehicle, track, water, drawn paths, ads, game services, animations) and
+// what it tells the run's records.
 // Going through here keeps the controller's rules readable and lets each
 // call fall back to nothing when the other side is absent from a scene.
 #pragma once
@@ -50,16 +51,29 @@ void showVideoOrInterstitial();
 void showLeaderboard();
 void showAchievements();
 
-// The run's records and log (records/): when the run starts, where the vehicle was cloned, when it ends,
-// a revive, and the inputs a re-simulation needs.
+// The run's records and log: when the run starts, where the vehicle was cloned, when it ends, a revive,
+// and the inputs a re-simulation needs. The records sit above the controller and register a listener.
+enum class Pedal { ThrottleDown, ThrottleUp, BrakeDown, BrakeUp };
+class RunListener : public kes::Component {
+public:
+    virtual void runBegun() = 0;
+    virtual void runSpawned(kes::Vec3 at) = 0;
+    virtual void runEnded() = 0;
+    virtual void runRevived() = 0;
+    virtual void pedal(Pedal p) = 0;
+    virtual void command(const std::string& word) = 0;
+    /// A controller operation a control calls directly (not through the command dispatcher).
+    virtual void operation(const std::string& name) = 0;
+};
+/// The scene's listener; none outside a game scene with records.
+inline kes::Ref<RunListener> runListener;
+
 void recordRunStart();
 void recordRunSpawn(kes::Vec3 at);
 void recordRunEnd();
 void recordRevive();
-enum class Pedal { ThrottleDown, ThrottleUp, BrakeDown, BrakeUp };
 void recordPedal(Pedal p);
 void recordCommand(const std::string& word);
-/// A controller operation a control calls directly (not through the command dispatcher).
 void recordOperation(const std::string& name);
 
 // Editor-authored animations on interface objects.

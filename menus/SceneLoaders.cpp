@@ -6,8 +6,7 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_system.h"
-#include "presentation/CameraFollow.h"
-#include "vehicle/VehicleSimpleControl.h"
+#include "runstate/RunState.h"
 
 namespace kestrava {
 
@@ -56,10 +55,10 @@ void switchOn(GameObject* vehicle, bool on) {
 void GUIVehicleSelector::start() {
     for (GameObject* v : {redCar.get(), grayCar.get()}) {
         switchOn<AudioSource>(v, false);
-        switchOn<VehicleSimpleControl>(v, false);
+        switchOn<run::Vehicle>(v, false);
     }
     currentCar = policeCar;
-    if (auto* follow = getComponent<CameraControl>()) follow->target = currentCar;
+    if (auto* follow = getComponent<run::Follower>()) follow->follow(currentCar.get());
 }
 
 void GUIVehicleSelector::update() {
@@ -71,9 +70,9 @@ void GUIVehicleSelector::update() {
 void GUIVehicleSelector::choose(GameObject* chosen) {
     GameObject* order[] = {redCar.get(), grayCar.get(), policeCar.get()};
     for (GameObject* v : order) switchOn<AudioSource>(v, v == chosen);
-    for (GameObject* v : order) switchOn<VehicleSimpleControl>(v, v == chosen);
+    for (GameObject* v : order) switchOn<run::Vehicle>(v, v == chosen);
     currentCar = chosen;
-    if (auto* follow = getComponent<CameraControl>()) follow->target = currentCar;
+    if (auto* follow = getComponent<run::Follower>()) follow->follow(currentCar.get());
 }
 
 void GUIVehicleSelector::reflect(ClassBuilder<GUIVehicleSelector>& c) {

@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/render/material.h"
+#include "runstate/RunState.h"
 
 namespace kestrava {
 
@@ -15,7 +16,7 @@ public:
     static constexpr const char* kClassName = "CheckWaterCollision";
 
     /// Request to re-dress the water after a teleport (the first pool that ticks takes it).
-    static inline bool changemat = false;
+    static inline bool& changemat = run::World::changemat;
 
     /// Water material per environment: entry n - 1 for environment n.
     std::vector<kes::MaterialPtr> WaterMat;

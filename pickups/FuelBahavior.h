@@ -5,6 +5,7 @@
 #include "engine/audio/clip.h"
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
+#include "runstate/catalogue_counts.h"
 
 namespace kestrava {
 
@@ -19,8 +20,7 @@ public:
     /// End of the collect animation: the can goes 5 seconds later.
     void OnComplete();
 
-    /// A full tank.
-    static constexpr float kFullTank = 100;
+    static constexpr float kFullTank = catalogue::kFullTank;
 
     void dumpState(nlohmann::json& j) const;
     static void reflect(kes::ClassBuilder<FuelBahavior>& c);

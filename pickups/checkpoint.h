@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
+#include "runstate/RunState.h"
 
 namespace kestrava {
 
@@ -11,7 +12,7 @@ public:
     static constexpr const char* kClassName = "checkpoint";
 
     /// Some checkpoint has been passed; stays set for the life of the process.
-    static inline bool pointtaken = false;
+    static inline bool& pointtaken = run::World::pointtaken;
 
     void onTriggerEnter2D(kes::Collider2D& other);
 

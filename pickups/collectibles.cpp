@@ -2,7 +2,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/store/settings_store.h"
-#include "gameflow/GameManager.h"
+#include "runstate/RunState.h"
 #include "pickups/CoinBehavior.h"
 #include "pickups/DiamondBehavior.h"
 #include "pickups/GemBehavior.h"
@@ -25,12 +25,12 @@ void CoinBehavior::start() {
 }
 
 void CoinBehavior::update() {
-    if (!GameManager::StartMagnetEffect && !transition) return;
+    if (!run::Game::StartMagnetEffect && !transition) return;
     kes::GameObject* car = currentCar();
     if (!car) return;
     kes::Vec3 target = car->transform().localPosition();
     float dx = transform().position().x - target.x;
-    if (GameManager::StartMagnetEffect && dx >= -kMagnetReach && dx <= kMagnetReach && !onetime) {
+    if (run::Game::StartMagnetEffect && dx >= -kMagnetReach && dx <= kMagnetReach && !onetime) {
         transition = true;
         onetime = true;
     }
@@ -45,13 +45,13 @@ void CoinBehavior::update() {
 
 void CoinBehavior::onTriggerEnter2D(kes::Collider2D& other) {
     if (!pickups::taggedEntrant(other, "Car")) return;
-    if (!GameManager::Level_fail) GameManager::carpos = transform().position();
+    if (!run::Game::Level_fail) run::Game::carpos = transform().position();
     pickups::attachToCamera(gameObject());
-    GameManager::CoinCollectSound = true;
+    run::Game::CoinCollectSound = true;
     pickups::playCollectAnimation(gameObject());
     pickups::restartPulse("score");
-    stored::addPoints(GameManager::Coin_Score, CoinValue);
-    stored::addPoints(GameManager::Total_Coin_Score, CoinValue);
+    stored::addPoints(run::Game::Coin_Score, CoinValue);
+    stored::addPoints(run::Game::Total_Coin_Score, CoinValue);
     if (auto* circle = getComponent<kes::CircleCollider2D>()) circle->setEnabled(false);
 }
 
@@ -75,12 +75,12 @@ void DiamondBehavior::onTriggerEnter2D(kes::Collider2D& other) {
     if (!pickups::taggedEntrant(other, "Car")) return;
     if (auto* box = getComponent<kes::BoxCollider2D>()) box->setEnabled(false);
     pickups::attachToCamera(gameObject());
-    GameManager::CoinCollectSound = true;
+    run::Game::CoinCollectSound = true;
     pickups::playCollectAnimation(gameObject());
     pickups::restartPulse("bost");
-    if (GameManager::DiamondCount < kFullCharge && !a) {
+    if (run::Game::DiamondCount < kFullCharge && !a) {
         a = true;
-        GameManager::DiamondCount += 1;
+        run::Game::DiamondCount += 1;
     }
 }
 

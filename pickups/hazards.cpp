@@ -1,20 +1,19 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/renderer.h"
-#include "gameflow/GameManager.h"
+#include "runstate/RunState.h"
 #include "pickups/AddForce.h"
 #include "pickups/BladeRotarte.h"
 #include "pickups/CheckWaterCollision.h"
 #include "pickups/SpaceShipBehavior.h"
 #include "pickups/pickup_support.h"
-#include "vehicle/VehicleSimpleControl.h"
 
 namespace kestrava {
 
 namespace {
 
 void wreckVehicle() {
-    if (auto* v = VehicleSimpleControl::Instance()) v->DestroyBike();
-    GameManager::Level_fail = true;
+    if (auto* v = run::Car::live.get()) v->DestroyBike();
+    run::Game::Level_fail = true;
 }
 
 }  // namespace
@@ -115,7 +114,7 @@ void CheckWaterCollision::update() {
 }
 
 void CheckWaterCollision::dress() {
-    int n = GameManager::EnvirenmentNo;
+    int n = run::Game::EnvirenmentNo;
     auto* r = getComponent<kes::Renderer>();
     if (!r) return;
     if (n < 1 || n > int(WaterMat.size()) || !WaterMat[size_t(n - 1)]) {
@@ -127,9 +126,9 @@ void CheckWaterCollision::dress() {
 
 // The flag follows the latest event, whoever caused it: a pool only ever
 // holds the vehicle and what it throws.
-void CheckWaterCollision::onTriggerEnter2D(kes::Collider2D&) { VehicleSimpleControl::CarInsideWater = true; }
+void CheckWaterCollision::onTriggerEnter2D(kes::Collider2D&) { run::Car::CarInsideWater = true; }
 
-void CheckWaterCollision::onTriggerExit2D(kes::Collider2D&) { VehicleSimpleControl::CarInsideWater = false; }
+void CheckWaterCollision::onTriggerExit2D(kes::Collider2D&) { run::Car::CarInsideWater = false; }
 
 void CheckWaterCollision::dumpState(nlohmann::json& j) const {
     nlohmann::json w = nlohmann::json::object();

@@ -8,7 +8,7 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
-#include "gameflow/GameManager.h"
+#include "runstate/RunState.h"
 #include "engine/ui/tween.h"
 
 namespace kestrava {
@@ -34,8 +34,7 @@ kes::GameObject* mainCameraObject() {
 }
 
 kes::GameObject* currentCar() {
-    auto* gm = GameManager::Instance();
-    return gm ? gm->CurrrentCar.get() : nullptr;
+    return run::currentCar();
 }
 
 void attachToCamera(kes::GameObject& o) {

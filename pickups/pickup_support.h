@@ -24,7 +24,7 @@ kes::GameObject* taggedEntrant(const kes::Collision2D& collision, std::string_vi
 
 /// The object of the main camera (tagged "MainCamera", else named "Main Camera"), or nullptr.
 kes::GameObject* mainCameraObject();
-/// The run's vehicle clone (`GameManager.Instance.CurrrentCar`), or nullptr while none exists.
+/// The run's vehicle clone (the controller's `CurrrentCar`), or nullptr while none exists.
 kes::GameObject* currentCar();
 /// Re-parents `o` under the main camera keeping its world pose; stays put without a camera.
 void attachToCamera(kes::GameObject& o);

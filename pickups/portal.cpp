@@ -1,9 +1,8 @@
 #include "engine/physics2d/physics2d.h"
-#include "gameflow/GameManager.h"
+#include "runstate/RunState.h"
 #include "pickups/TelePortalBehavior.h"
 #include "pickups/checkpoint.h"
 #include "pickups/pickup_support.h"
-#include "vehicle/DetectCollision.h"
 
 namespace kestrava {
 
@@ -19,11 +18,11 @@ void TelePortalBehavior::onCollisionEnter2D(const kes::Collision2D&) {
 
 void TelePortalBehavior::onTriggerEnter2D(kes::Collider2D& other) {
     // A wreck sliding in after the fail must not teleport; the portal stays for a revive.
-    if (!pickups::taggedEntrant(other, "Car") || GameManager::Level_fail) return;
+    if (!pickups::taggedEntrant(other, "Car") || run::Game::Level_fail) return;
     if (auto* box = getComponent<kes::BoxCollider2D>()) box->setEnabled(false);
     pickups::playOnce(gameObject(), TeleportSound, 1);
-    if (auto* gm = GameManager::Instance()) gm->teleportbool = true;
-    GameManager::abc = false;
+    if (auto* gm = run::controller()) gm->portalEntered();
+    run::Game::abc = false;
 }
 
 void TelePortalBehavior::dumpState(nlohmann::json& j) const {
@@ -45,7 +44,7 @@ void checkpoint::onTriggerEnter2D(kes::Collider2D& other) {
     kes::GameObject& passer = *entrant;
     kes::GameObject* probe = passer.child(0);
     if (!probe) kes::debugLog().info("Checkpoint passed by \"" + passer.name + "\", which has no child: using its own position.");
-    FlipCheck::cardestroy = (probe ? probe : &passer)->transform().position().xy();
+    run::Probes::cardestroy = (probe ? probe : &passer)->transform().position().xy();
     pointtaken = true;
     kes::engine().destroy(&gameObject());
 }

@@ -1,10 +1,8 @@
 #include "engine/physics2d/physics2d.h"
-#include "gameflow/GameManager.h"
+#include "runstate/RunState.h"
 #include "pickups/FuelBahavior.h"
 #include "pickups/MagnetBehavior.h"
 #include "pickups/pickup_support.h"
-#include "track/MyTerrain2DGenerator.h"
-#include "vehicle/VehicleSimpleControl.h"
 
 namespace kestrava {
 
@@ -15,9 +13,9 @@ void FuelBahavior::onTriggerEnter2D(kes::Collider2D&) {
     kes::debugLog().info("999999999999999999999");
     if (auto* box = getComponent<kes::BoxCollider2D>()) box->setEnabled(false);
     pickups::attachToCamera(gameObject());
-    MyTerrain2DGenerator::GenerateFuel = false;
+    run::World::GenerateFuel = false;
     pickups::playCollectAnimation(gameObject());
-    VehicleSimpleControl::FuelLevel = kFullTank;
+    run::Car::FuelLevel = kFullTank;
     pickups::playOnce(gameObject(), fuelClip, 1);
 }
 
@@ -42,7 +40,7 @@ void MagnetBehavior::onCollisionEnter2D(const kes::Collision2D&) {
 void MagnetBehavior::onTriggerEnter2D(kes::Collider2D& other) {
     if (!pickups::taggedEntrant(other, "Car")) return;
     if (auto* box = getComponent<kes::BoxCollider2D>()) box->setEnabled(false);
-    GameManager::MagnetStart = true;
+    run::Game::MagnetStart = true;
     pickups::attachToCamera(gameObject());
     pickups::playCollectAnimation(gameObject());
     pickups::playOnce(gameObject(), fuelClip, 1);

@@ -9,22 +9,6 @@ namespace kestrava {
 
 using namespace kes;
 
-Vec3 followStep(Vec3 camera, Vec3 target, float dt) {
-    const Vec3 goal{target.x + kCameraLead.x, target.y + kCameraLead.y, kCameraDepth};
-    return camera + (goal - camera) * (dt * kCameraCatchUp);
-}
-
-float followBlend(float dt) {
-    if (dt <= 0) return 0;
-    const float keptPerStep = 1 - kCameraTunedStep * kCameraCatchUp;
-    return 1 - std::pow(keptPerStep, dt / kCameraTunedStep);
-}
-
-Vec3 followFrame(Vec3 camera, Vec3 target, float dt) {
-    const Vec3 goal{target.x + kCameraLead.x, target.y + kCameraLead.y, kCameraDepth};
-    return camera + (goal - camera) * followBlend(dt);
-}
-
 Vec3 smoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float dt) {
     smoothTime = std::max(0.0001f, smoothTime);
     const float omega = 2 / smoothTime;

@@ -6,8 +6,8 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_system.h"
-#include "gameflow/GameManager.h"
-#include "menus/InterfacePressGuard.h"
+#include "presentation/InterfacePressGuard.h"
+#include "runstate/RunState.h"
 #include "runstate/layers.h"
 
 namespace kestrava {
@@ -87,7 +87,7 @@ void setDrawnPathPoints(GameObject& path, const std::vector<Vec2>& points) {
 }
 
 bool PathDrawer::pressAllowed() const {
-    if (GameManager::Level_fail || gameTime().timeScale <= 0) return false;
+    if (run::Game::Level_fail || gameTime().timeScale <= 0) return false;
     if (auto* guard = InterfacePressGuard::Instance()) return guard->candraw;
     auto* ui = UISystem::current();
     auto* in = InputSystem::current();
@@ -149,7 +149,7 @@ void PathDrawer::lateUpdate() {
         endStroke();
         if (pressAllowed()) beginStroke(world);
     } else if (drawing && in->getMouseButton(0)) {
-        if (GameManager::Level_fail) endStroke();
+        if (run::Game::Level_fail) endStroke();
         else extendStroke(world);
     }
     if (drawing && in->getMouseButtonUp(0)) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/renderer.h"
+#include "runstate/RunState.h"
 
 namespace kestrava {
 
@@ -14,7 +15,7 @@ public:
     static constexpr const char* kClassName = "DestroyPath";
 
     /// Every drawn path removes itself while this is set.
-    static inline bool IntantDestroy = false;
+    static inline bool& IntantDestroy = run::World::IntantDestroy;
 
     /// Seconds the path stays solid and opaque.
     float lifeTime = 8;

@@ -6,7 +6,7 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/store/settings_store.h"
 #include "gameflow/GameManager.h"
-#include "gameflow/keys.h"
+#include "runstate/keys.h"
 #include "records/Resimulate.h"
 #include "runstate/stored.h"
 #include "vehicle/VehicleSimpleControl.h"
@@ -27,10 +27,18 @@ int storedLevel(const std::string& key) { return kes::engine().hasStore() ? kest
 void RunRecorder::awake() {
     if (RunRecorder* live = _instance.get(); live && live != this) return;
     _instance = this;
+    links::runListener = this;
 }
 
 void RunRecorder::onDestroy() {
     if (_instance.get() == this) _instance.reset();
+    if (links::runListener.get() == this) links::runListener.reset();
+}
+
+void RunRecorder::pedal(links::Pedal p) {
+    static constexpr RunInput::Kind kinds[] = {RunInput::Kind::ThrottleDown, RunInput::Kind::ThrottleUp,
+                                               RunInput::Kind::BrakeDown, RunInput::Kind::BrakeUp};
+    input(kinds[int(p)]);
 }
 
 void RunRecorder::begin() {

@@ -2,7 +2,7 @@
 // records and the best run's log. One per game scene, on the "Records" object.
 //
 // The controller tells it when a run starts, ends and is revived and which
-// inputs the player gave (gameflow/links.h); everything else it reads in its
+// inputs the player gave (as the controller's `links::RunListener`); everything else it reads in its
 // late tick, after every frame tick has had its say.
 #pragma once
 
@@ -11,12 +11,13 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
+#include "gameflow/links.h"
 #include "records/RecordBook.h"
 #include "records/RunLog.h"
 
 namespace kestrava {
 
-class RunRecorder : public kes::Component {
+class RunRecorder : public links::RunListener {
 public:
     static constexpr const char* kClassName = "RunRecorder";
 
@@ -54,6 +55,15 @@ public:
     void end();
     void revived();
     void input(RunInput::Kind kind, std::string word = {});
+
+    // What the controller tells it.
+    void runBegun() override { begin(); }
+    void runSpawned(kes::Vec3 at) override { spawned(at); }
+    void runEnded() override { end(); }
+    void runRevived() override { revived(); }
+    void pedal(links::Pedal p) override;
+    void command(const std::string& word) override { input(RunInput::Kind::Command, word); }
+    void operation(const std::string& name) override { input(RunInput::Kind::Operation, name); }
 
     void dumpState(nlohmann::json& j) const;
     static void reflect(kes::ClassBuilder<RunRecorder>& c);

@@ -33,7 +33,11 @@ inline std::string upgrade(int n, std::string_view part) { return car(n) + std::
 /// Achievement state n ("ach4").
 inline std::string ach(int n) { return "ach" + std::to_string(n); }
 
-/// The four upgrade parts, in the order the upgrade panel seeds them.
-inline constexpr std::string_view kParts[] = {"engine", "suspension", "tyres", "farward"};
+/// The four upgrade parts ("car3engine"), in the order the upgrade panel seeds them.
+inline constexpr std::string_view kEngine = "engine";
+inline constexpr std::string_view kSuspension = "suspension";
+inline constexpr std::string_view kTyres = "tyres";
+inline constexpr std::string_view kFarward = "farward";
+inline constexpr std::string_view kParts[] = {kEngine, kSuspension, kTyres, kFarward};
 
 }  // namespace kestrava::keys

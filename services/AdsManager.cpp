@@ -4,7 +4,7 @@
 
 #include "engine/core/object.h"
 #include "engine/store/settings_store.h"
-#include "gameflow/GameManager.h"
+#include "runstate/RunState.h"
 #include "runstate/Wallet.h"
 
 namespace kestrava {
@@ -254,17 +254,17 @@ void AdsManager::secondaryRewardedResult(ads::VideoResult result) {
 }
 
 void AdsManager::payReward() {
-    if (GameManager::VideoReward) {
-        GameManager::VideoReward = false;
+    if (run::Game::VideoReward) {
+        run::Game::VideoReward = false;
         if (kes::engine().hasStore()) {
             Wallet(kes::engine().store()).add(Wallet::Currency::Coins, 1000);
         } else {
             kes::debugLog().warning("AdsManager: no settings store; 1000 coins not paid.");
         }
     }
-    if (GameManager::revivevideo) {
-        GameManager::revivevideo = false;
-        GameManager::ReviveGame = true;
+    if (run::Game::revivevideo) {
+        run::Game::revivevideo = false;
+        run::Game::ReviveGame = true;
     }
 }
 

@@ -2,10 +2,9 @@
 
 #include "engine/render/renderer.h"
 #include "engine/store/settings_store.h"
-#include "gameflow/GameManager.h"
+#include "runstate/RunState.h"
 #include "runstate/keys.h"
 #include "runstate/stored.h"
-#include "vehicle/VehicleSimpleControl.h"
 
 namespace kestrava {
 
@@ -29,7 +28,7 @@ void MyTerrain2DGenerator::awake() { _instance = this; }
 void MyTerrain2DGenerator::start() {
     MountainMode = BladeMode = StoneMode = SpaceShipMode = false;
     GenerateNextTerrain2D();
-    VehicleSimpleControl::FuelLevel = 100;
+    run::Car::FuelLevel = catalogue::kFullTank;
     GenerateFuel = false;
     first_tile = false;
     changemat_tele = false;
@@ -38,11 +37,11 @@ void MyTerrain2DGenerator::start() {
 int MyTerrain2DGenerator::currentLevel() {
     auto& e = kes::engine();
     if (!e.hasStore()) return 0;
-    return stored::read(e.store(), keys::level(GameManager::EnvirenmentNo));
+    return stored::read(e.store(), keys::level(run::Game::EnvirenmentNo));
 }
 
-kes::MaterialPtr MyTerrain2DGenerator::groundMaterial() const { return entry(TerrainMat, GameManager::EnvirenmentNo); }
-kes::MaterialPtr MyTerrain2DGenerator::capMaterial() const { return entry(CapMat, GameManager::EnvirenmentNo); }
+kes::MaterialPtr MyTerrain2DGenerator::groundMaterial() const { return entry(TerrainMat, run::Game::EnvirenmentNo); }
+kes::MaterialPtr MyTerrain2DGenerator::capMaterial() const { return entry(CapMat, run::Game::EnvirenmentNo); }
 
 void MyTerrain2DGenerator::GenerateNextTerrain2D() {
     auto& e = kes::engine();
@@ -60,7 +59,7 @@ void MyTerrain2DGenerator::GenerateNextTerrain2D() {
     newTerrainObj = tile;
     _createdTerrains.push_back(tile);
 
-    if (VehicleSimpleControl::FuelLevel < 50 && _createdTerrains.size() > 1 && !GenerateFuel) {
+    if (run::Car::FuelLevel < catalogue::kFullTank / 2 && _createdTerrains.size() > 1 && !GenerateFuel) {
         GenerateFuel = true;
         size_t k = size_t(e.random().range(1, 3));
         kes::GameObject* holder = tile->child(tile_child::kFuelHolder);
@@ -109,8 +108,7 @@ void MyTerrain2DGenerator::redressAll() {
 }
 
 void MyTerrain2DGenerator::update() {
-    GameManager* gm = GameManager::Instance();
-    Player = gm ? gm->CurrrentCar.get() : nullptr;
+    Player = run::currentCar();
     kes::GameObject* car = Player.get();
     if (!car || car->isDestroyed()) return;
 

@@ -9,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/render/material.h"
+#include "runstate/RunState.h"
 #include "track/tile_rules.h"
 
 namespace kestrava {
@@ -48,7 +49,7 @@ public:
 
     // --- class-wide
     static inline kes::Ref<MyTerrain2DGenerator> _instance;
-    static inline bool GenerateFuel = false;
+    static inline bool& GenerateFuel = run::World::GenerateFuel;
     static MyTerrain2DGenerator* Instance() { return _instance.get(); }
 
     void awake();

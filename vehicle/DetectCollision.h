@@ -4,6 +4,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/physics2d/physics2d.h"
+#include "runstate/RunState.h"
 
 namespace kestrava {
 
@@ -15,12 +16,12 @@ public:
 
     bool FrontTyre = false;
     bool BackTyre = false;
-    static inline bool FrontTyreOnGround = false;
-    static inline bool BackTyreOnGround = false;
+    static inline bool& FrontTyreOnGround = run::Probes::FrontTyreOnGround;
+    static inline bool& BackTyreOnGround = run::Probes::BackTyreOnGround;
     bool FrontIsGrounded = false;
     bool BackIsGrounded = false;
-    static inline bool FrontWheelMud = false;
-    static inline bool BackWheelMud = false;
+    static inline bool& FrontWheelMud = run::Probes::FrontWheelMud;
+    static inline bool& BackWheelMud = run::Probes::BackWheelMud;
     uint32_t whatIsGround = 0;
 
     /// Clearance beyond the radius from which a tyre counts as airborne.
@@ -47,7 +48,7 @@ public:
     kes::TemplateRef impactTemplate;
     kes::ClipPtr impact1;
     kes::Ref<kes::AudioSource> audio;
-    static inline kes::Vec2 cardestroy{};
+    static inline kes::Vec2& cardestroy = run::Probes::cardestroy;
 
     void start();
     void onTriggerEnter2D(kes::Collider2D& other);

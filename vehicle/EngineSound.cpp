@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gameflow/GameManager.h"
+#include "runstate/RunState.h"
 #include "vehicle/GUIManager.h"
 #include "vehicle/VehicleSimpleControl.h"
 
@@ -55,8 +55,7 @@ void Speedometer::update() {
         return;
     }
     float v = 0;
-    if (auto* gm = GameManager::Instance())
-        if (auto* car = gm->CurrrentCar.get())
+    if (auto* car = run::currentCar())
             if (auto* rb = car->getComponent<Rigidbody2D>()) v = rb->velocity().length();
     speed = std::clamp(std::min(v * 1.5f, speedMax), 0.0f, speedMax);
     const float target = speed * -1.6f + ZERO_SPEED_ANGLE;

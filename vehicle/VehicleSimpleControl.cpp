@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "engine/input/input.h"
-#include "gameflow/GameManager.h"
-#include "presentation/CameraFollow.h"
+#include "runstate/camera_lead.h"
 #include "vehicle/DetectCollision.h"
 #include "vehicle/ExplosionForce2D.h"
 #include "runstate/layers.h"
@@ -32,6 +31,7 @@ DriveTuning VehicleSimpleControl::tuning() const {
 
 void VehicleSimpleControl::awake() {
     _instance = this;
+    run::Car::live = this;
     auto* src = getComponent<AudioSource>();
     if (!body() && !src) src = &gameObject().addComponent<AudioSource>();
     if (engineSound && src) src->setClip(engineSound);
@@ -47,7 +47,7 @@ void VehicleSimpleControl::start() {
     a = false;
     CameraMain = Camera::main();
 
-    DriveTuning up = applyUpgrades(tuning(), readUpgradeLevels(GameManager::Car_number), GameManager::EnvirenmentNo);
+    DriveTuning up = applyUpgrades(tuning(), readUpgradeLevels(run::Game::Car_number), run::Game::EnvirenmentNo);
     maxSpeed = up.maxSpeed;
     aceleration = up.aceleration;
     breakForce = up.breakForce;
@@ -56,7 +56,7 @@ void VehicleSimpleControl::start() {
     VehicleMass = up.VehicleMass;
     wheelOptions = up.wheelOptions;
 
-    FuelLevel = 100;
+    FuelLevel = catalogue::kFullTank;
 
     if (auto* rb = body(); rb && COM) {
         Vec3 c = COM->transform().localPosition();
@@ -101,12 +101,12 @@ void VehicleSimpleControl::attachWheel(int wheelPosition) {
 }
 
 void VehicleSimpleControl::applyBoostChange() {
-    const UpgradeLevels lv = readUpgradeLevels(GameManager::Car_number);
+    const UpgradeLevels lv = readUpgradeLevels(run::Game::Car_number);
     const float F = float(lv.farward), E = float(lv.engine);
     GameObject* looks = gameObject().child(0);
     GameObject* normal = looks ? looks->child(0) : nullptr;
     GameObject* boosted = looks ? looks->child(1) : nullptr;
-    if (GameManager::BostStart) {
+    if (run::Game::BostStart) {
         debugLog().info("b");
         OneTime = false;
         maxSpeed += F + 100;
@@ -138,19 +138,19 @@ void VehicleSimpleControl::update() {
 
     if (OneTime) applyBoostChange();
 
-    FuelClock clock{t, FuelLevel, GameManager::LowFuelInidication};
+    FuelClock clock{t, FuelLevel, run::Game::LowFuelInidication};
     clock.tick(gameTime().deltaTime, CarInsideWater);
     t = clock.t;
     FuelLevel = clock.FuelLevel;
-    GameManager::LowFuelInidication = clock.LowFuel;
+    run::Game::LowFuelInidication = clock.LowFuel;
 
     const float z = transform().rotationZ();
     if (roofCrash(z, BodyColide)) {
-        GameManager::Level_fail = true;
+        run::Game::Level_fail = true;
         DestroyBike();
     }
 
-    if (FuelLevel <= 1 && !GameManager::Level_fail) GameManager::Level_fail = true;
+    if (FuelLevel <= 1 && !run::Game::Level_fail) run::Game::Level_fail = true;
 
     DistanceCovered = distanceFrom(transform().position().x, StartPosition.x);
 
@@ -159,10 +159,8 @@ void VehicleSimpleControl::update() {
     torqueDir = float(inputaxis);
 
     if (DirtMaterial)
-        if (auto* gm = GameManager::Instance()) {
-            const int idx = GameManager::EnvirenmentNo - 1;
-            if (idx >= 0 && size_t(idx) < gm->TracksColor.size()) DirtMaterial->setColor(gm->TracksColor[size_t(idx)]);
-        }
+        if (auto* gm = run::controller())
+            if (auto colour = gm->trackColor(run::Game::EnvirenmentNo)) DirtMaterial->setColor(*colour);
 
     if (auto* p = ps1.get()) p->setEmissionRate(DetectCollision::BackWheelMud ? speedNow : 0);
     if (auto* p = ps2.get()) p->setEmissionRate(DetectCollision::FrontWheelMud ? speedNow : 0);
@@ -255,7 +253,7 @@ void VehicleSimpleControl::applyMassRegime() {
     auto* rb = body();
     if (!rb) return;
     const MassRegime m = massRegime(DetectCollision::FrontTyreOnGround, DetectCollision::BackTyreOnGround,
-                                    GameManager::GravityScale, tuning());
+                                    run::Game::GravityScale, tuning());
     if (m.nearTrack) rb->setAngularDrag(0.01f);
     for (size_t i = 0; i < 2; ++i)
         if (auto* w = wheelBody(i)) {
@@ -337,7 +335,7 @@ void VehicleSimpleControl::onCollisionEnter2D(const Collision2D& c) {
     BodyColide = true;
     if (c.gameObject && c.gameObject->layer == kDeadlyLayer) {
         DestroyBike();
-        GameManager::Level_fail = true;
+        run::Game::Level_fail = true;
     }
 }
 

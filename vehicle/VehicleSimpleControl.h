@@ -11,13 +11,14 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/particles.h"
+#include "runstate/RunState.h"
 #include "vehicle/drive_rules.h"
 
 namespace kestrava {
 
 nlohmann::json toJson(const Wheel_Options& w);
 
-class VehicleSimpleControl : public kes::Component {
+class VehicleSimpleControl : public run::Vehicle {
 public:
     static constexpr const char* kClassName = "VehicleSimpleControl";
 
@@ -56,14 +57,14 @@ public:
 
     // --- class-wide state
     static inline kes::Ref<VehicleSimpleControl> _instance;
-    static inline kes::Vec3 StartPosition{};
-    static inline float DistanceCovered = 0;
-    static inline float FuelLevel = 100;
-    static inline bool BackFlipBool = false;
-    static inline bool FrontFlipBool = false;
-    static inline bool CarInsideWater = false;
-    static inline bool OneTime = false;
-    static inline bool BodyColide = false;
+    static inline kes::Vec3& StartPosition = run::Car::StartPosition;
+    static inline float& DistanceCovered = run::Car::DistanceCovered;
+    static inline float& FuelLevel = run::Car::FuelLevel;
+    static inline bool& BackFlipBool = run::Car::BackFlipBool;
+    static inline bool& FrontFlipBool = run::Car::FrontFlipBool;
+    static inline bool& CarInsideWater = run::Car::CarInsideWater;
+    static inline bool& OneTime = run::Car::OneTime;
+    static inline bool& BodyColide = run::Car::BodyColide;
 
     static VehicleSimpleControl* Instance() { return _instance.get(); }
 
@@ -81,7 +82,7 @@ public:
     void RotateVehicle();
     void ConsumeFuel();
     void attachWheel(int wheelPosition);
-    void DestroyBike();
+    void DestroyBike() override;
 
     /// The mass and gravity regime of the late tick.
     void applyMassRegime();

@@ -16,10 +16,10 @@ UpgradeLevels readUpgradeLevels(int carNumber) {
     auto& e = kes::engine();
     if (!e.hasStore()) return lv;
     auto& s = e.store();
-    lv.engine = stored::read(s, keys::upgrade(carNumber, "engine"));
-    lv.suspension = stored::read(s, keys::upgrade(carNumber, "suspension"));
-    lv.tyres = stored::read(s, keys::upgrade(carNumber, "tyres"));
-    lv.farward = stored::read(s, keys::upgrade(carNumber, "farward"));
+    lv.engine = stored::read(s, keys::upgrade(carNumber, keys::kEngine));
+    lv.suspension = stored::read(s, keys::upgrade(carNumber, keys::kSuspension));
+    lv.tyres = stored::read(s, keys::upgrade(carNumber, keys::kTyres));
+    lv.farward = stored::read(s, keys::upgrade(carNumber, keys::kFarward));
     return lv;
 }
 

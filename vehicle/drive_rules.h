@@ -3,6 +3,8 @@
 // gravity regime. VehicleSimpleControl applies them to its body each tick.
 #pragma once
 
+#include "runstate/catalogue_counts.h"
+
 namespace kestrava {
 
 /// Wheel and suspension settings of a vehicle template.
@@ -45,7 +47,7 @@ float driveStepX(float vx, int axis, bool grounded, float aceleration, float bre
 /// The fuel clock of one frame of `dt` seconds.
 struct FuelClock {
     float t = 0;            ///< burn time gathered since the last burn step
-    float FuelLevel = 100;  ///< tank content
+    float FuelLevel = catalogue::kFullTank;  ///< tank content
     bool LowFuel = false;   ///< the low-fuel indication
     void tick(float dt, bool inWater);
 };

@@ -33,6 +33,7 @@
 #include "vehicle/EngineSound.h"
 #include "vehicle/GUIManager.h"
 #include "vehicle/VehicleSimpleControl.h"
+#include "runstate/RunState.h"
 
 namespace kestrava {
 namespace {
@@ -45,10 +46,8 @@ protected:
 
     void SetUp() override {
         GameManager::_instance.reset();
-        GameManager::Level_fail = false;
         VehicleSimpleControl::_instance.reset();
-        VehicleSimpleControl::FuelLevel = 100;
-        checkpoint::pointtaken = false;
+        run::reset();
         Physics2D::resetSettings();
         Camera::setFallbackScreenSize(1280, 720);
         engine.setStore(store.get());

@@ -14,6 +14,7 @@
 #include "engine/store/settings_store.h"
 #include "gameflow/GameManager.h"
 #include "vehicle/VehicleSimpleControl.h"
+#include "runstate/RunState.h"
 
 namespace kestrava {
 
@@ -29,11 +30,8 @@ public:
 
     void SetUp() override {
         GameManager::_instance.reset();
-        GameManager::EnvirenmentNo = 0;
-        GameManager::Car_number = 0;
-        GameManager::Level_fail = false;
         VehicleSimpleControl::_instance.reset();
-        VehicleSimpleControl::FuelLevel = 100;
+        run::reset();
         kes::Physics2D::resetSettings();
         engine.setStore(store.get());
         input = std::make_unique<kes::InputSystem>(engine);

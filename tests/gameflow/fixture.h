@@ -19,6 +19,7 @@
 #include "presentation/PathDrawing.h"
 #include "vehicle/DetectCollision.h"
 #include "vehicle/VehicleSimpleControl.h"
+#include "runstate/RunState.h"
 
 namespace kestrava::testing {
 
@@ -26,39 +27,9 @@ using Car = VehicleSimpleControl;
 
 /// Class-wide state back to what a fresh process has.
 inline void resetClassWide() {
-    using G = GameManager;
-    G::_instance.reset();
-    G::EnvirenmentNo = 0;
-    G::Car_number = 0;
-    G::Coin_Score = 0;
-    G::Total_Coin_Score = 0;
-    G::Level_fail = false;
-    G::CoinCollectSound = false;
-    G::LowFuelInidication = false;
-    G::GravityScale = 0;
-    G::ReviveGame = false;
-    G::DiamondCount = 0;
-    G::BostStart = false;
-    G::carpos = {};
-    G::MagnetStart = false;
-    G::StartMagnetEffect = false;
-    G::SpawnGem = false;
-    G::abc = false;
-    G::VideoReward = false;
-    G::revivevideo = false;
-    Car::_instance.reset();
-    Car::StartPosition = {};
-    Car::DistanceCovered = 0;
-    Car::FuelLevel = 100;
-    Car::BackFlipBool = false;
-    Car::FrontFlipBool = false;
-    Car::CarInsideWater = false;
-    Car::OneTime = false;
-    Car::BodyColide = false;
-    DetectCollision::FrontTyreOnGround = false;
-    DetectCollision::BackTyreOnGround = false;
-    DestroyPath::IntantDestroy = false;
-    CheckWaterCollision::changemat = false;
+    GameManager::_instance.reset();
+    VehicleSimpleControl::_instance.reset();
+    run::reset();
     kes::Physics2D::resetSettings();
 }
 

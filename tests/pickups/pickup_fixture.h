@@ -18,6 +18,7 @@
 #include "track/MyTerrain2DGenerator.h"
 #include "vehicle/DetectCollision.h"
 #include "vehicle/VehicleSimpleControl.h"
+#include "runstate/RunState.h"
 
 namespace kestrava::test {
 
@@ -52,22 +53,8 @@ protected:
     }
 
     static void resetShared() {
+        run::reset();
         GameManager::EnvirenmentNo = 1;
-        GameManager::Coin_Score = 0;
-        GameManager::Total_Coin_Score = 0;
-        GameManager::Level_fail = false;
-        GameManager::CoinCollectSound = false;
-        GameManager::DiamondCount = 0;
-        GameManager::carpos = {};
-        GameManager::MagnetStart = false;
-        GameManager::StartMagnetEffect = false;
-        GameManager::abc = false;
-        VehicleSimpleControl::FuelLevel = 100;
-        VehicleSimpleControl::CarInsideWater = false;
-        MyTerrain2DGenerator::GenerateFuel = false;
-        CheckWaterCollision::changemat = false;
-        checkpoint::pointtaken = false;
-        FlipCheck::cardestroy = {};
     }
 
     /// A dynamic box standing in for a body that drives into things; weightless, so it keeps its line.

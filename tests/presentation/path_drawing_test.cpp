@@ -4,7 +4,7 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
 #include "gameflow/GameManager.h"
-#include "menus/InterfacePressGuard.h"
+#include "presentation/InterfacePressGuard.h"
 #include "presentation/PathDrawing.h"
 #include "runstate/layers.h"
 

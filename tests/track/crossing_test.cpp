@@ -22,6 +22,7 @@
 #include "track/tile_rules.h"
 #include "vehicle/DetectCollision.h"
 #include "vehicle/VehicleSimpleControl.h"
+#include "runstate/RunState.h"
 #include "runstate/layers.h"
 
 namespace kestrava {
@@ -99,14 +100,12 @@ public:
         engine_.loadScene(0);
         kes::Physics2D::resetSettings();
         const EnvironmentEntry* earth = environment(1);
+        run::reset();
         GameManager::EnvirenmentNo = 1;
         GameManager::GravityScale = earth ? earth->gravity : 9.81f;
         kes::Physics2D::setGravity({0, -GameManager::GravityScale});
-        GameManager::Car_number = car;
-        GameManager::Level_fail = false;
-        GameManager::BostStart = false;
         GameManager::_instance = nullptr;
-        DetectCollision::FrontTyreOnGround = DetectCollision::BackTyreOnGround = false;
+        GameManager::Car_number = car;
         VehicleSimpleControl::StartPosition = kStart;
         for (const char* part : {"engine", "suspension", "tyres", "farward"})
             store_->setInt("car" + std::to_string(car) + part, upgradeLevel);

@@ -14,6 +14,7 @@
 #include "engine/store/settings_store.h"
 #include "gameflow/GameManager.h"
 #include "vehicle/VehicleSimpleControl.h"
+#include "runstate/RunState.h"
 #include "runstate/layers.h"
 
 using namespace kes;
@@ -38,9 +39,9 @@ protected:
         rs = RenderSystem::create(engine, cfg, err);
         ASSERT_TRUE(rs) << err;
         Physics2D::resetSettings();
+        run::reset();
         GameManager::EnvirenmentNo = 1;
         GameManager::GravityScale = 9.81f;
-        GameManager::Level_fail = false;
         content::registerVehicleTemplates(engine);
         camera = &engine.createObject("Main Camera");
         camera->tag = "MainCamera";

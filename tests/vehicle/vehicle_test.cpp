@@ -12,6 +12,7 @@
 #include "vehicle/DetectCollision.h"
 #include "vehicle/ExplosionForce2D.h"
 #include "vehicle/VehicleSimpleControl.h"
+#include "runstate/RunState.h"
 #include "runstate/layers.h"
 
 using namespace kes;
@@ -29,16 +30,10 @@ protected:
         engine.addScene("Test", [](Engine&) {});
         engine.loadScene(0);
         Physics2D::resetSettings();
+        run::reset();
         GameManager::EnvirenmentNo = 1;
-        GameManager::Car_number = 0;
         GameManager::GravityScale = 9.81f;
-        GameManager::Level_fail = false;
-        GameManager::BostStart = false;
-        GameManager::LowFuelInidication = false;
         Physics2D::setGravity({0, -9.81f});
-        VehicleSimpleControl::StartPosition = {0, 0, 0};
-        VehicleSimpleControl::DistanceCovered = 0;
-        DetectCollision::FrontTyreOnGround = DetectCollision::BackTyreOnGround = false;
         content::registerVehicleTemplates(engine);
         auto& cam = engine.createObject("Main Camera");
         cam.tag = "MainCamera";

@@ -1,4 +1,4 @@
-#include "menus/InterfacePressGuard.h"
+#include "presentation/InterfacePressGuard.h"
 
 #include "engine/input/input.h"
 #include "engine/ui/ui_system.h"
