@@ -13,7 +13,7 @@ using namespace flow;
 // --- creation and start
 
 void GameManager::awake() {
-    GameManager* live = _instance.get();
+    GameManager* live = Instance();
     if (live && live != this) {
         kes::engine().destroy(&gameObject());
         return;
@@ -402,7 +402,7 @@ void GameManager::reflect(kes::ClassBuilder<GameManager>& c) {
     c.op("BrakeDown", &GameManager::BrakeDown);
     c.op("BrakeUp", &GameManager::BrakeUp);
     c.op("bannerad", &GameManager::bannerad);
-    c.instance([] { return GameManager::_instance.get(); });
+    c.instance([] { return GameManager::Instance(); });
 }
 
 }  // namespace kestrava

@@ -26,8 +26,8 @@ class AudioClip;
 
 namespace kestrava {
 
-using kes::Ref;
 using kes::GameObject;
+using kes::Ref;
 using kes::TemplateRef;
 
 class GameManager : public run::Controller {
@@ -35,7 +35,7 @@ public:
     static constexpr const char* kClassName = "GameManager";
 
     // --- class-wide state, in declaration order (held in the run state, below the game folders)
-    static inline Ref<GameManager> _instance;
+    static inline Ref<run::Controller>& _instance = run::Game::controller;
     static inline int& EnvirenmentNo = run::Game::EnvirenmentNo;
     static inline int& Car_number = run::Game::Car_number;
     static inline int& Coin_Score = run::Game::Coin_Score;
@@ -55,7 +55,8 @@ public:
     static inline bool& VideoReward = run::Game::VideoReward;
     static inline bool& revivevideo = run::Game::revivevideo;
 
-    static GameManager* Instance() { return _instance.get(); }
+    /// The live controller: GameManager is the only kind of run::Controller.
+    static GameManager* Instance() { return static_cast<GameManager*>(_instance.get()); }
 
     // --- instance fields (scene data unless noted)
     Ref<GameObject> MAinMenuPanel, LevelFAilPanel, LoadingPanel;

@@ -2,12 +2,12 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/store/settings_store.h"
-#include "runstate/RunState.h"
 #include "pickups/CoinBehavior.h"
 #include "pickups/DiamondBehavior.h"
 #include "pickups/GemBehavior.h"
 #include "pickups/RisingText.h"
 #include "pickups/pickup_support.h"
+#include "runstate/RunState.h"
 #include "runstate/Wallet.h"
 #include "runstate/stored.h"
 

@@ -1,11 +1,11 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/renderer.h"
-#include "runstate/RunState.h"
 #include "pickups/AddForce.h"
 #include "pickups/BladeRotarte.h"
 #include "pickups/CheckWaterCollision.h"
 #include "pickups/SpaceShipBehavior.h"
 #include "pickups/pickup_support.h"
+#include "runstate/RunState.h"
 
 namespace kestrava {
 

@@ -8,8 +8,8 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
-#include "runstate/RunState.h"
 #include "engine/ui/tween.h"
+#include "runstate/RunState.h"
 
 namespace kestrava {
 
@@ -33,9 +33,7 @@ kes::GameObject* mainCameraObject() {
     return kes::engine().find("Main Camera");
 }
 
-kes::GameObject* currentCar() {
-    return run::currentCar();
-}
+kes::GameObject* currentCar() { return run::currentCar(); }
 
 void attachToCamera(kes::GameObject& o) {
     if (auto* cam = mainCameraObject()) o.setParent(cam, true);

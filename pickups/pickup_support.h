@@ -5,15 +5,15 @@
 #include <string_view>
 
 #include "engine/audio/clip.h"
-#include "engine/core/engine.h"
 #include "engine/core/component.h"
+#include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 
 namespace kes {
 class Tween;
 class Collider2D;
 struct Collision2D;
-}
+}  // namespace kes
 
 namespace kestrava::pickups {
 

@@ -1,8 +1,8 @@
 #include "engine/physics2d/physics2d.h"
-#include "runstate/RunState.h"
 #include "pickups/TelePortalBehavior.h"
 #include "pickups/checkpoint.h"
 #include "pickups/pickup_support.h"
+#include "runstate/RunState.h"
 
 namespace kestrava {
 
@@ -43,7 +43,9 @@ void checkpoint::onTriggerEnter2D(kes::Collider2D& other) {
     if (!entrant) return;
     kes::GameObject& passer = *entrant;
     kes::GameObject* probe = passer.child(0);
-    if (!probe) kes::debugLog().info("Checkpoint passed by \"" + passer.name + "\", which has no child: using its own position.");
+    if (!probe)
+        kes::debugLog().info("Checkpoint passed by \"" + passer.name +
+                             "\", which has no child: using its own position.");
     run::Probes::cardestroy = (probe ? probe : &passer)->transform().position().xy();
     pointtaken = true;
     kes::engine().destroy(&gameObject());

@@ -1,8 +1,8 @@
 #include "engine/physics2d/physics2d.h"
-#include "runstate/RunState.h"
 #include "pickups/FuelBahavior.h"
 #include "pickups/MagnetBehavior.h"
 #include "pickups/pickup_support.h"
+#include "runstate/RunState.h"
 
 namespace kestrava {
 
@@ -57,8 +57,6 @@ void MagnetBehavior::dumpState(nlohmann::json& j) const {
     j[kClassName] = std::move(m);
 }
 
-void MagnetBehavior::reflect(kes::ClassBuilder<MagnetBehavior>& c) {
-    c.op("OnComplete", &MagnetBehavior::OnComplete);
-}
+void MagnetBehavior::reflect(kes::ClassBuilder<MagnetBehavior>& c) { c.op("OnComplete", &MagnetBehavior::OnComplete); }
 
 }  // namespace kestrava

@@ -149,8 +149,10 @@ void PathDrawer::lateUpdate() {
         endStroke();
         if (pressAllowed()) beginStroke(world);
     } else if (drawing && in->getMouseButton(0)) {
-        if (run::Game::Level_fail) endStroke();
-        else extendStroke(world);
+        if (run::Game::Level_fail)
+            endStroke();
+        else
+            extendStroke(world);
     }
     if (drawing && in->getMouseButtonUp(0)) {
         extendStroke(world);

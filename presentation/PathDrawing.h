@@ -68,8 +68,8 @@ private:
 };
 
 /// Builds one drawn path object from world points (at least two).
-kes::GameObject& makeDrawnPath(kes::Engine& engine, const std::vector<kes::Vec2>& points, float width,
-                               kes::Color fill, kes::Color edge, float friction);
+kes::GameObject& makeDrawnPath(kes::Engine& engine, const std::vector<kes::Vec2>& points, float width, kes::Color fill,
+                               kes::Color edge, float friction);
 /// Replaces the points of a drawn path made by makeDrawnPath.
 void setDrawnPathPoints(kes::GameObject& path, const std::vector<kes::Vec2>& points);
 

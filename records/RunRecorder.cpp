@@ -6,8 +6,8 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/store/settings_store.h"
 #include "gameflow/GameManager.h"
-#include "runstate/keys.h"
 #include "records/Resimulate.h"
+#include "runstate/keys.h"
 #include "runstate/stored.h"
 #include "vehicle/VehicleSimpleControl.h"
 
@@ -20,7 +20,9 @@ GameObject* liveCar() {
     return gm ? gm->CurrrentCar.get() : nullptr;
 }
 
-int storedLevel(const std::string& key) { return kes::engine().hasStore() ? kestrava::stored::read(kes::engine().store(), key) : 0; }
+int storedLevel(const std::string& key) {
+    return kes::engine().hasStore() ? kestrava::stored::read(kes::engine().store(), key) : 0;
+}
 
 }  // namespace
 
@@ -70,7 +72,8 @@ void RunRecorder::begin() {
     // Inside a physics tick the frame's time is the step's: that frame ran at full speed.
     run.startFrameTime = t.unscaledDeltaTime;
     run.startInStep = t.inFixedStep;
-    run.startScale = run.fromRestart && !t.inFixedStep && t.unscaledDeltaTime > 0 ? t.deltaTime / t.unscaledDeltaTime : 1;
+    run.startScale =
+        run.fromRestart && !t.inFixedStep && t.unscaledDeltaTime > 0 ? t.deltaTime / t.unscaledDeltaTime : 1;
     run.carried = carriedFlags();
     if (gm) {
         run.probeDistance = gm->dis;
@@ -184,7 +187,8 @@ void RunRecorder::lateUpdate() {
         if (VehicleSimpleControl::BackFlipBool) event(RunEventKind::BackFlip, gm->backFlip);
         if (VehicleSimpleControl::FrontFlipBool) event(RunEventKind::FrontFlip, gm->frontFlip);
     }
-    if (GameManager::Total_Coin_Score > coinsSeen_) event(RunEventKind::Coin, GameManager::Total_Coin_Score - coinsSeen_);
+    if (GameManager::Total_Coin_Score > coinsSeen_)
+        event(RunEventKind::Coin, GameManager::Total_Coin_Score - coinsSeen_);
     coinsSeen_ = GameManager::Total_Coin_Score;
     if (int level = storedLevel(levelKey_); level > levelSeen_) {
         event(RunEventKind::LevelUp, level);

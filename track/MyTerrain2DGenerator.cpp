@@ -141,8 +141,7 @@ void MyTerrain2DGenerator::dumpState(nlohmann::json& j) const {
     j["CapMat"] = matNames(CapMat);
     nlohmann::json tiles = nlohmann::json::array();
     for (auto& ref : _createdTerrains)
-        if (auto* t = ref.get())
-            tiles.push_back({{"name", t->name}, {"x", t->transform().position().x}});
+        if (auto* t = ref.get()) tiles.push_back({{"name", t->name}, {"x", t->transform().position().x}});
     j["liveTiles"] = std::move(tiles);
 }
 

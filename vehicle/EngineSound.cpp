@@ -41,7 +41,6 @@ void Speedometer::awake() {
     speed = 0;
 }
 
-
 void Speedometer::update() {
     auto* n = needle.get();
     const float dt = gameTime().deltaTime;
@@ -56,7 +55,7 @@ void Speedometer::update() {
     }
     float v = 0;
     if (auto* car = run::currentCar())
-            if (auto* rb = car->getComponent<Rigidbody2D>()) v = rb->velocity().length();
+        if (auto* rb = car->getComponent<Rigidbody2D>()) v = rb->velocity().length();
     speed = std::clamp(std::min(v * 1.5f, speedMax), 0.0f, speedMax);
     const float target = speed * -1.6f + ZERO_SPEED_ANGLE;
     if (!n) return;

@@ -225,16 +225,15 @@ void VehicleSimpleControl::AcelerateVehicle() {
     auto* rb = body();
     if (!rb) return;
     const Vec2 v = rb->velocity();
-    const float vx =
-        driveStepX(v.x, inputaxis, grounded, aceleration, breakForce, maxSpeed, reverse, reverseMaxSpeed);
+    const float vx = driveStepX(v.x, inputaxis, grounded, aceleration, breakForce, maxSpeed, reverse, reverseMaxSpeed);
     if (vx != v.x) rb->setVelocity({vx, v.y});
 }
 
 void VehicleSimpleControl::lateUpdate() {
     // The camera glides after the pose that is drawn, every frame.
     if (auto* cam = CameraMain.get())
-        cam->transform().setPosition(followFrame(cam->transform().position(), transform().position(),
-                                                 gameTime().deltaTime));
+        cam->transform().setPosition(
+            followFrame(cam->transform().position(), transform().position(), gameTime().deltaTime));
     if (auto* rb = body()) {
         if (torqueDir == 1) {
             heldTorque_ = torqueforce1 * 1;

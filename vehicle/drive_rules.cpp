@@ -43,8 +43,8 @@ DriveTuning applyUpgrades(DriveTuning t, UpgradeLevels lv, int environment) {
     return t;
 }
 
-float driveStepX(float vx, int axis, bool grounded, float aceleration, float breakForce, float maxSpeed,
-                 bool reverse, float reverseMaxSpeed) {
+float driveStepX(float vx, int axis, bool grounded, float aceleration, float breakForce, float maxSpeed, bool reverse,
+                 float reverseMaxSpeed) {
     if (!grounded) return vx;
     if (axis > 0) {
         vx += aceleration;
@@ -99,8 +99,7 @@ MassRegime massRegime(bool frontClear, bool backClear, float g, const DriveTunin
         if (g > 5) return {t.wheelOptions.mass * 0.5f, float(t.VehicleMass / 2), g * 0.5f, g * 0.5f, false};
         return {t.wheelOptions.mass, float(t.VehicleMass), g, g, false};
     }
-    return {t.wheelOptions.mass, float(t.VehicleMass), t.wheelOptions.gravityScale, float(t.VehicleGravityForce),
-            true};
+    return {t.wheelOptions.mass, float(t.VehicleMass), t.wheelOptions.gravityScale, float(t.VehicleGravityForce), true};
 }
 
 float enginePitch(float speed) { return std::clamp(std::fabs(speed) * 0.03f + 0.5f, 0.5f, 2.8f); }

@@ -41,14 +41,14 @@ UpgradeLevels readUpgradeLevels(int carNumber);
 DriveTuning applyUpgrades(DriveTuning t, UpgradeLevels lv, int environment);
 
 /// The x velocity after one drive step. `axis` 1 throttle, -1 brake, 0 none.
-float driveStepX(float vx, int axis, bool grounded, float aceleration, float breakForce, float maxSpeed,
-                 bool reverse, float reverseMaxSpeed);
+float driveStepX(float vx, int axis, bool grounded, float aceleration, float breakForce, float maxSpeed, bool reverse,
+                 float reverseMaxSpeed);
 
 /// The fuel clock of one frame of `dt` seconds.
 struct FuelClock {
-    float t = 0;            ///< burn time gathered since the last burn step
+    float t = 0;                             ///< burn time gathered since the last burn step
     float FuelLevel = catalogue::kFullTank;  ///< tank content
-    bool LowFuel = false;   ///< the low-fuel indication
+    bool LowFuel = false;                    ///< the low-fuel indication
     void tick(float dt, bool inWater);
 };
 
