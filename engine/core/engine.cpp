@@ -37,6 +37,7 @@ void Engine::destroyAllObjects() {
     for (auto& o : objects_)
         if (!o->destroyPending_ && !o->parent_) destroy(o.get());
     processRemovals();
+    releaseRemoved(SIZE_MAX);
 }
 
 Engine::~Engine() {
@@ -297,7 +298,15 @@ void Engine::destroyNow(GameObject& root) {
     listsDirty_ = true;
 }
 
+void Engine::releaseRemoved(size_t budget) {
+    size_t n = std::min(budget, removed_.size());
+    // Oldest first, in the order they were removed.
+    for (size_t i = 0; i < n; ++i) removed_[i].reset();
+    removed_.erase(removed_.begin(), removed_.begin() + std::ptrdiff_t(n));
+}
+
 void Engine::processRemovals() {
+    releaseRemoved(kReleasedPerFrame);
     // Hooks run here may destroy more; keep going until nothing is queued.
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
         auto comps = std::move(componentDestroyQueue_);
@@ -336,8 +345,20 @@ void Engine::processRemovals() {
             sib.erase(std::remove(sib.begin(), sib.end(), o.get()), sib.end());
         }
     }
-    if (std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; }))
+    // Out of the scene now, and every Ref to them reads empty now; their memory is given back a
+    // few objects a frame, so the frame that removes a whole tile does not also pay for freeing it.
+    auto dead = std::stable_partition(objects_.begin(), objects_.end(),
+                                      [](const std::unique_ptr<GameObject>& o) { return !o->destroyPending_; });
+    if (dead != objects_.end()) {
+        for (auto it = dead; it != objects_.end(); ++it) {
+            GameObject& o = **it;
+            static_cast<Anchored&>(o).anchor()->target = nullptr;
+            for (auto& c : o.components_) static_cast<Anchored&>(*c).anchor()->target = nullptr;
+            removed_.push_back(std::move(*it));
+        }
+        objects_.erase(dead, objects_.end());
         Transform::hierarchyChanged();
+    }
     listsDirty_ = false;
 }
 
@@ -402,6 +423,7 @@ void Engine::performSceneLoad(int number) {
     for (auto& o : objects_)
         if (!o->survivesLoads_ && !o->parent_) destroy(o.get());
     processRemovals();
+    releaseRemoved(SIZE_MAX);  // while the old scene's modules (physics worlds) still exist
     std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.target; });
     std::erase_if(invokes_, [](const Invoke& i) { return !i.target; });
     for (auto& r : routines_)

@@ -275,6 +275,9 @@ private:
     void runRoutines();
     bool stepRoutine(RoutineEntry& e);
     void processRemovals();
+    /// Frees up to `budget` of the objects already taken out of the scene.
+    void releaseRemoved(size_t budget);
+    static constexpr size_t kReleasedPerFrame = 96;
     void destroyNow(GameObject& o);
     void performSceneLoad(int number);
     void compactLists();
@@ -293,6 +296,7 @@ private:
     std::vector<EngineSystem*> systems_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<std::unique_ptr<GameObject>> removed_;  // out of the scene, not yet freed
     std::vector<Component*> updateList_, fixedList_, lateList_, startQueue_, awakeQueue_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/physics2d/physics2d.h"
@@ -113,6 +114,15 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     // Kept between steps, so handing out events allocates nothing once they have been as many.
     std::vector<ContactEvent2D> delivering;
     Collision2D collision;
+    // Outlines already cut into convex pieces, by their points in the body's frame:
+    // every clone of a tile, a stone or a mountain brings the same ones again.
+    struct CutOutline {
+        std::vector<b2Vec2> outline;
+        std::vector<std::vector<b2Vec2>> pieces;
+        std::string problem;
+    };
+    std::unordered_multimap<size_t, CutOutline> cutOutlines;
+    const CutOutline& cut(const std::vector<b2Vec2>& outline);
     bool ownersDirty = true, orderDirty = true, jointsDirty = true, collidersDirty = true;
     uint64_t settingsSeen = 0;
     uint64_t writesSeen = ~0ull;  // Transform::writeCount() once every write so far was accounted for

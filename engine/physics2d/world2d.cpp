@@ -203,6 +203,26 @@ void PhysicsWorld2D::Impl::destroyColliderNative(Collider2D& c) {
     n.fixtures.clear();
 }
 
+const PhysicsWorld2D::Impl::CutOutline& PhysicsWorld2D::Impl::cut(const std::vector<b2Vec2>& outline) {
+    size_t h = 1469598103934665603ull;
+    for (const b2Vec2& p : outline) {
+        uint32_t bits[2];
+        std::memcpy(bits, &p, sizeof bits);
+        h = (h ^ bits[0]) * 1099511628211ull;
+        h = (h ^ bits[1]) * 1099511628211ull;
+    }
+    auto same = [&](const std::vector<b2Vec2>& o) {
+        return o.size() == outline.size() && std::memcmp(o.data(), outline.data(), o.size() * sizeof(b2Vec2)) == 0;
+    };
+    for (auto [it, end] = cutOutlines.equal_range(h); it != end; ++it)
+        if (same(it->second.outline)) return it->second;
+    if (cutOutlines.size() >= 2048) cutOutlines.clear();  // a world that keeps making new shapes stays bounded
+    CutOutline entry;
+    entry.outline = outline;
+    entry.pieces = convexPieces(outline, entry.problem);
+    return cutOutlines.emplace(h, std::move(entry))->second;
+}
+
 void PhysicsWorld2D::Impl::buildCollider(Collider2D& c) {
     destroyColliderNative(c);
     auto& n = c.native_;
@@ -256,10 +276,9 @@ void PhysicsWorld2D::Impl::buildCollider(Collider2D& c) {
                 break;
             }
             case ColliderShape2D::Kind::Polygon: {
-                std::string problem;
-                auto pieces = convexPieces(mapped, problem);
-                if (!problem.empty()) warn(who(c) + ": path " + std::to_string(si) + " " + problem);
-                for (auto& piece : pieces) {
+                const CutOutline& cutOut = cut(mapped);
+                if (!cutOut.problem.empty()) warn(who(c) + ": path " + std::to_string(si) + " " + cutOut.problem);
+                for (auto& piece : cutOut.pieces) {
                     b2PolygonShape ps;
                     ps.Set(piece.data(), int32(piece.size()));
                     polys.push_back(ps);

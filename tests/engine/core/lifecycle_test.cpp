@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,37 @@ TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrame) {
     EXPECT_EQ(count("kid:destroy"), 1);
     EXPECT_EQ(count("kid:update"), 0);
     EXPECT_EQ(engine.find("kid"), nullptr);
+}
+
+struct Freed : Component {
+    static inline int count = 0;
+    ~Freed() override { ++count; }
+};
+
+// A big tree leaves the scene in the frame it is removed and is freed over the
+// next frames; a scene load frees what is left at once.
+TEST_F(LifecycleTest, ARemovedTreeIsGoneAtOnceAndItsMemoryFollowsOverFrames) {
+    Freed::count = 0;
+    engine.addScene("a", [](Engine&) {});
+    auto& root = engine.createObject("tile");
+    root.addComponent<Freed>();
+    std::vector<Ref<Component>> parts;
+    for (int i = 0; i < 400; ++i) parts.emplace_back(&engine.createObject("coin", &root).addComponent<Freed>());
+    const size_t before = engine.allObjects().size();
+    engine.destroy(&root);
+    engine.frame(0.016f);
+    EXPECT_EQ(engine.allObjects().size(), before - 401);
+    EXPECT_EQ(engine.find("coin", true), nullptr);
+    EXPECT_TRUE(std::all_of(parts.begin(), parts.end(), [](const Ref<Component>& r) { return !r; }));
+    EXPECT_LT(Freed::count, 401) << "not all freed in the frame that removed them";
+    for (int i = 0; i < 3; ++i) engine.frame(0.016f);
+    EXPECT_GT(Freed::count, 0);
+    for (int i = 0; i < 3; ++i) engine.createObject("more").addComponent<Freed>();
+    for (auto* o : engine.allObjects())
+        if (o->name == "more") engine.destroy(o);
+    engine.loadScene(0);
+    engine.flush();
+    EXPECT_EQ(Freed::count, 404) << "a scene load frees everything removed";
 }
 
 TEST_F(LifecycleTest, FindByNameTagAndType) {

@@ -19,6 +19,18 @@ TEST_F(ShapeTest, ConcaveOutlineIsSolidOnlyWhereItIs) {
     auto& b = ball({0, 8}, 1);
     steps(100);
     EXPECT_NEAR(b.transform().position().y, 3, 0.15f);  // rests on the cup's floor, inside it
+
+    // A second cup of the same outline is cut once for both; a changed outline is cut anew.
+    auto& twin = engine.createObject("twin");
+    twin.transform().setPosition({100, 0, 0});
+    twin.addComponent<PolygonCollider2D>().setPath(0, {{-10, 0}, {10, 0}, {10, 10}, {8, 10}, {8, 2}, {-8, 2}, {-8, 10}, {-10, 10}});
+    poly.setPath(0, {{-10, 0}, {10, 0}, {10, 10}, {-10, 10}});
+    struct Probe {
+        Vec2 at;
+        bool solid;
+    };
+    for (Probe p : {Probe{{109, 9}, true}, Probe{{100, 1}, true}, Probe{{100, 6}, false}, Probe{{0, 6}, true}})
+        EXPECT_EQ(Physics2D::overlapPoint(p.at) != nullptr, p.solid) << p.at.x << ", " << p.at.y;
 }
 
 TEST_F(ShapeTest, SeveralPathsAndLongConvexOutlines) {
