@@ -12,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/ui_system.h"
+#include "runstate/keys.h"
 #include "runstate/stored.h"
 
 namespace kestrava {
@@ -131,7 +132,7 @@ void bowAndArrow::hideInstructions() {
 
 void bowAndArrow::checkHighScore() {
     setActive(gameOverCanvas, false);
-    if (kestrava::stored::read(kes::engine().store(), "Score") < score) {
+    if (kestrava::stored::read(kes::engine().store(), kestrava::keys::kArcheryScore) < score) {
         showHighscore();
     } else {
         setActive(menuCanvas, true);
@@ -140,7 +141,7 @@ void bowAndArrow::checkHighScore() {
 }
 
 void bowAndArrow::showHighscore() {
-    int stored = kestrava::stored::read(kes::engine().store(), "Score");
+    int stored = kestrava::stored::read(kes::engine().store(), kestrava::keys::kArcheryScore);
     setActive(menuCanvas, false);
     setActive(highscoreCanvas, true);
     setText(actualHighscoreText, "Actual Hiscore: " + std::to_string(stored) + " points");
@@ -151,7 +152,8 @@ void bowAndArrow::showHighscore() {
 void bowAndArrow::hideHighScore() {
     setActive(menuCanvas, true);
     setActive(highscoreCanvas, false);
-    if (kestrava::stored::read(kes::engine().store(), "Score") < score) kes::engine().store().setInt("Score", score);
+    if (kestrava::stored::read(kes::engine().store(), kestrava::keys::kArcheryScore) < score)
+        kes::engine().store().setInt(kestrava::keys::kArcheryScore, score);
     resetGame();
 }
 
@@ -162,7 +164,8 @@ void bowAndArrow::resetGame() {
 }
 
 void bowAndArrow::initScore() {
-    if (!kes::engine().store().hasKey("Score")) kes::engine().store().setInt("Score", 0);
+    if (!kes::engine().store().hasKey(kestrava::keys::kArcheryScore))
+        kes::engine().store().setInt(kestrava::keys::kArcheryScore, 0);
 }
 
 void bowAndArrow::createArrow(bool hitTarget) {

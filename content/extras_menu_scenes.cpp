@@ -4,8 +4,8 @@
 #include <string>
 
 #include "content/extras_scenes.h"
-#include "content/vehicles.h"
 #include "content/sounds.h"
+#include "content/vehicles.h"
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/render/camera.h"
@@ -18,6 +18,7 @@
 #include "pickups/StarCounter.h"
 #include "presentation/Scenery.h"
 #include "presentation/SoundManager.h"
+#include "runstate/keys.h"
 
 namespace kestrava::content {
 
@@ -29,7 +30,7 @@ void SceneDoor::OpenScene(std::string name) { engine().loadScene(name); }
 void SceneDoor::DriveEarth() {
     GameManager::EnvirenmentNo = 1;
     GameManager::Car_number = 0;
-    engine().store().setInt("restart", 1);
+    engine().store().setInt(keys::kRestart, 1);
     engine().loadScene("Game");
 }
 

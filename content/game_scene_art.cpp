@@ -3,6 +3,7 @@
 
 #include "content/game_scene_build.h"
 #include "engine/core/object.h"
+#include "runstate/keys.h"
 
 namespace kestrava::content::scene {
 
@@ -217,11 +218,11 @@ Button& topBar(Build& b, GameObject& parent, const std::string& prefix, const st
     Text& t = ui::label(bar.gameObject(), prefix + "Title", title, {{0, 0.5f}, {124, 0}, {560, 80}, {0, 0.5f}}, 42,
                         ui::palette::kYellow, TextAlign::MiddleLeft);
     t.outlineWidth = 5;
-    storedNumber(bar.gameObject(), prefix + "Coins", "score", {{1, 0.5f}, {-300, 0}, {190, 60}, {1, 0.5f}}, 32,
-                 TextAlign::MiddleRight);
+    storedNumber(bar.gameObject(), prefix + "Coins", std::string(keys::kScore),
+                 {{1, 0.5f}, {-300, 0}, {190, 60}, {1, 0.5f}}, 32, TextAlign::MiddleRight);
     coinIcon(bar.gameObject(), prefix + "CoinIcon", {{1, 0.5f}, {-262, 0}, {44, 44}});
-    storedNumber(bar.gameObject(), prefix + "Gems", "gems", {{1, 0.5f}, {-70, 0}, {150, 60}, {1, 0.5f}}, 32,
-                 TextAlign::MiddleRight);
+    storedNumber(bar.gameObject(), prefix + "Gems", std::string(keys::kGems),
+                 {{1, 0.5f}, {-70, 0}, {150, 60}, {1, 0.5f}}, 32, TextAlign::MiddleRight);
     gemIcon(bar.gameObject(), prefix + "GemIcon", {{1, 0.5f}, {-40, 0}, {44, 44}});
     return back;
 }

@@ -11,6 +11,7 @@
 #include "engine/render/renderer.h"
 #include "gameflow/catalogue.h"
 #include "gameflow/config.h"
+#include "runstate/keys.h"
 
 namespace kestrava::content::scene {
 
@@ -440,7 +441,7 @@ void buildUpgradePanel(Build& b) {
     balancePill(d, "UpgradeWallet", "UpgradeCoins", {{0, 0}, {170, 50}, {250, 56}}, false)
         .gameObject()
         .addComponent<StoredNumberLabel>()
-        .key = "score";
+        .key = std::string(keys::kScore);
     Button& close = iconButton(d, "UpgradeCloseBtn", {{1, 0}, {-24, 24}, {76, 76}}, pal::kRed, shapes::cross());
     clickCalls(b, close, "BottonSound");
     clickHides(close, root);

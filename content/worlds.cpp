@@ -4,6 +4,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "runstate/catalogue_counts.h"
 
 namespace kestrava::content {
 
@@ -12,7 +13,7 @@ namespace {
 using kes::Color;
 using kes::Vec2;
 
-const WorldLook kWorlds[12] = {
+const WorldLook kWorlds[catalogue::kWorlds] = {
     // name, sky top, sky bottom, ground, ground deep, cap, water, dirt
     {"Earth", Color::hex(0x3f8fe0), Color::hex(0xbfe6ff), Color::hex(0x8a5a32), Color::hex(0x3e2614),
      Color::hex(0x5cb839), Color::hex(0x2f7fd0, 0.75f), Color::hex(0x6b4526)},
@@ -378,10 +379,10 @@ void buildWorld(kes::Engine& e, kes::GameObject& rig, int n) {
 
 }  // namespace
 
-const WorldLook& worldLook(int environment) { return kWorlds[std::clamp(environment, 1, 12) - 1]; }
+const WorldLook& worldLook(int environment) { return kWorlds[std::clamp(environment, 1, catalogue::kWorlds) - 1]; }
 
 void buildBackdrops(kes::Engine& engine, kes::GameObject& camera) {
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= catalogue::kWorlds; ++n) {
         auto& rig = engine.createObject("Backdrop" + worldLook(n).name, &camera);
         rig.addComponent<BackdropRig>();
         buildWorld(engine, rig, n);

@@ -56,7 +56,7 @@ const AbilityOffer kOffers[] = {
     {"addntigravityability", Shop::InRun, Currency::Gems, &PriceList::antiGravityGems,
      &GameManager::GameAddAntiGravityAbilityBtn, grantAntiGravity},
     {"addfuel", Shop::InRun, Currency::Coins, &PriceList::fuelCoins, &GameManager::GameAddFuelBtn,
-     [](GameManager&) { links::setVehicleFuel(100); }},
+     [](GameManager&) { links::setVehicleFuel(catalogue::kFullTank); }},
 };
 
 }  // namespace
@@ -83,14 +83,14 @@ bool GameManager::abilityCommand(std::string_view word) {
         AntiGravityStart = true;
         antigravitytime = 1;
         setShown(AntiGravitySlider, true);
-        writeKey("antigravitysuit", 1);
+        writeKey(keys::kAntigravitysuit, 1);
     } else if (word == "teleporting") {
         TeleportAbility = false;
         abc = true;
         if (!teleportalTemplate.empty())
             TelePortal = kes::engine().instantiate(teleportalTemplate, {vehicleX() + 200, 500, 0});
         setShown(TeleportingBtn, false);
-        writeKey("teleach", 2);
+        writeKey(keys::kTeleach, 2);
     } else {
         return false;
     }
@@ -181,7 +181,7 @@ void GameManager::AfterTelePort() {
     kes::Camera* main = kes::Camera::main();
     GameObject* cam = main ? &main->gameObject() : Cameraa.get();
     if (cam) {
-        for (size_t k = 0; k < 12; ++k)
+        for (size_t k = 0; k < size_t(catalogue::kWorlds); ++k)
             if (GameObject* backdrop = cam->child(k)) backdrop->setActive(false);
         if (GameObject* backdrop = cam->child(size_t(std::max(0, n - 1)))) backdrop->setActive(true);
     }

@@ -6,6 +6,7 @@
 #include "gameflow/config.h"
 #include "gameflow/controls.h"
 #include "gameflow/links.h"
+#include "runstate/keys.h"
 
 namespace kestrava {
 
@@ -34,11 +35,11 @@ void GameManager::BtnClick(std::string btn) {
         {"resume",
          [](GameManager&) {
              kes::gameTime().timeScale = 1;
-             pauseAudio(readKey("sound") != 0);
+             pauseAudio(readKey(keys::kSound) != 0);
          }},
         {"restart",
          [](GameManager& g) {
-             writeKey("restart", 1);
+             writeKey(keys::kRestart, 1);
              g.reloadBehindLoading();
          }},
         {"home", [](GameManager& g) { g.reloadBehindLoading(); }},
@@ -75,7 +76,7 @@ void GameManager::BtnClick(std::string btn) {
 
 // SoundCheck shows the switch that undoes the choice and pauses or resumes all audio.
 void GameManager::switchSound(bool off) {
-    writeKey("sound", off ? 1 : 0);
+    writeKey(keys::kSound, off ? 1 : 0);
     SoundCheck();
 }
 

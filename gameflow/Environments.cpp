@@ -28,7 +28,7 @@ void GameManager::GetEnvirementInfo(int number) {
 // Coins and gems buy a world the same way: pay first, then unlock.
 static void unlockEnvWith(Currency currency, int price) {
     const int n = GameManager::EnvirenmentNo;
-    if (n < 2 || n > 12) return;
+    if (n < 2 || n > catalogue::kWorlds) return;
     if (!Wallet::live().pay(currency, price)) return;
     writeKey(keys::env(n), 2);
 }

@@ -49,15 +49,15 @@ void GameManager::start() {
 
     setShown(Drawmanag, false);
 
-    if (readKey("restart") == 0) {
+    if (readKey(keys::kRestart) == 0) {
         kes::gameTime().timeScale = 1;
         writeKey(keys::env(1), 2);
         writeKey(keys::car(0), 2);
         clearRunState(false);
     }
-    if (readKey("restart") == 1) {
+    if (readKey(keys::kRestart) == 1) {
         kes::gameTime().timeScale = 1;
-        writeKey("restart", 0);
+        writeKey(keys::kRestart, 0);
         clearRunState(true);
         setShown(MAinMenuPanel, false);
         setShown(LoadingPanel, true);
@@ -106,7 +106,7 @@ void GameManager::clearRunState(bool keepSelection) {
 }
 
 void GameManager::SoundCheck() {
-    bool off = readKey("sound") != 0;
+    bool off = readKey(keys::kSound) != 0;
     setShown(SoundOffBtn, !off);
     setShown(SoundOnBtn, off);
     pauseAudio(off);
@@ -141,9 +141,9 @@ void GameManager::GameStart() {
     showLevelAhead(L);
     setText(planetText, planetName);
 
-    int shown = readKey("tutorial");
+    int shown = readKey(keys::kTutorial);
     if (shown <= 3) {
-        writeKey("tutorial", shown + 1);
+        writeKey(keys::kTutorial, shown + 1);
         setShown(TutorialPanel, true);
         invoke("CloseTutorial", 18);
     }

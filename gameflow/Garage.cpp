@@ -19,7 +19,7 @@ void GameManager::selectVehicle(int number) {
 // Coins and gems buy a vehicle the same way: price by number, pay first, then unlock.
 static void unlockVehicleWith(Currency currency, int step, int& price) {
     const int n = GameManager::Car_number;
-    if (n < 1 || n > 13) return;
+    if (n < 1 || n >= catalogue::kVehicles) return;
     price = n * step;
     if (!Wallet::live().pay(currency, price)) return;
     writeKey(keys::car(n), 2);

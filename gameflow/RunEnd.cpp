@@ -2,6 +2,7 @@
 #include "gameflow/GameManager.h"
 #include "gameflow/controls.h"
 #include "gameflow/links.h"
+#include "runstate/keys.h"
 
 namespace kestrava {
 
@@ -25,9 +26,9 @@ void GameManager::revive() {
     if (GameObject* old = CurrrentCar.get()) kes::engine().destroy(old);
     links::destroyDrawnPaths();
     spawnVehicle({carpos.x, carpos.y + 20, 1});
-    links::setVehicleFuel(100);
+    links::setVehicleFuel(catalogue::kFullTank);
     links::recordRevive();
-    pauseAudio(readKey("sound") != 0);
+    pauseAudio(readKey(keys::kSound) != 0);
 }
 
 void GameManager::LevelFail() {

@@ -161,7 +161,7 @@ void GameManager::runAirTime() {
     setText(InAirScoreText, std::to_string(p));
     addPoints(Total_InAirScore, p);
     addPoints(Coin_Score, p);
-    if (readKey("ach8") == 0 && Air_Score >= 15) writeKey("ach8", 2);
+    if (readKey(keys::ach(8)) == 0 && Air_Score >= 15) writeKey(keys::ach(8), 2);
 }
 
 void GameManager::runCameraZoom() {
@@ -189,7 +189,7 @@ void GameManager::runFlips() {
         addPoints(Total_Flip_Score, int64_t(count) * worth);
         addPoints(Coin_Score, int64_t(count) * worth);
         playCoinSound();
-        if (readKey("ach9") == 0 && count >= 10) writeKey("ach9", 2);
+        if (readKey(keys::ach(9)) == 0 && count >= 10) writeKey(keys::ach(9), 2);
     };
     if (links::vehicleBackFlip()) flip(backFlip, "Back Flip", "back flip", 100, BackFlipText, FrontFlipText);
     if (links::vehicleFrontFlip()) flip(frontFlip, "Front Flip", "front flip", 150, FrontFlipText, BackFlipText);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "runstate/catalogue_counts.h"
+
 namespace kestrava {
 
 /// One world the player can drive in.

@@ -8,6 +8,7 @@
 #include "engine/ui/tween.h"
 #include "engine/ui/ui.h"
 #include "pickups/pickup_support.h"
+#include "runstate/keys.h"
 #include "runstate/stored.h"
 
 namespace kestrava {
@@ -35,12 +36,12 @@ std::string timeText(int seconds) {
 
 // --- ScoreManager
 
-void ScoreManager::start() { totalstar = kestrava::stored::read(engine().store(), "totalstar"); }
+void ScoreManager::start() { totalstar = kestrava::stored::read(engine().store(), keys::kTotalstar); }
 
 void ScoreManager::update() {
     setText(Star, star);
     if (totalstar >= 0 && engine().activeScene().name() == "MainMenu") {
-        totalstar = kestrava::stored::read(engine().store(), "totalstar");
+        totalstar = kestrava::stored::read(engine().store(), keys::kTotalstar);
         for (auto* label : {&TotalStar1, &TotalStar2, &TotalStar3, &TotalStar4, &TotalStar5, &TotalStar6})
             setText(*label, totalstar);
     }
@@ -48,7 +49,7 @@ void ScoreManager::update() {
 
 void ScoreManager::SaveStar() {
     kestrava::stored::addPoints(totalstar, star);
-    engine().store().setInt("totalstar", totalstar);
+    engine().store().setInt(keys::kTotalstar, totalstar);
 }
 
 std::string ScoreManager::GetTimeString(int timeTkn) {
@@ -100,7 +101,7 @@ void CoinsScore::reflect(ClassBuilder<CoinsScore>& c) {
 // --- LevelsToUnlock
 
 void LevelsToUnlock::start() {
-    const int unlocked = kestrava::stored::read(engine().store(), "levelunlock");
+    const int unlocked = kestrava::stored::read(engine().store(), keys::kLevelunlock);
     for (int i = 0; i <= unlocked && i <= kLastOpenable && i < int(Levels.size()); ++i)
         setInteractable(Levels[size_t(i)].get());
     for (int i = 0; i < unlocked && i < int(Levels.size()); ++i)
@@ -109,7 +110,7 @@ void LevelsToUnlock::start() {
 }
 
 void LevelsToUnlock::update() {
-    const int unlocked = kestrava::stored::read(engine().store(), "levelunlock");
+    const int unlocked = kestrava::stored::read(engine().store(), keys::kLevelunlock);
     if (unlocked >= kMission1From) setInteractable(Mission1.get());
     if (unlocked >= kMission2From) setInteractable(Mission2.get());
 }

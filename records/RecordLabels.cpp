@@ -1,8 +1,8 @@
 #include "records/RecordLabels.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/store/settings_store.h"
@@ -11,11 +11,12 @@
 #include "gameflow/catalogue.h"
 #include "records/RecordBook.h"
 #include "records/RunRecorder.h"
+#include "runstate/catalogue_counts.h"
 
 namespace kestrava {
 
 namespace {
-constexpr int kVehicles = 14;
+using catalogue::kVehicles;
 
 void setText(const kes::Ref<kes::Text>& t, const std::string& s) {
     if (kes::Text* p = t.get(); p && p->text != s) p->text = s;

@@ -14,13 +14,14 @@
 #include "records/ReplayPlayer.h"
 #include "records/Resimulate.h"
 #include "records/RunRecorder.h"
+#include "runstate/catalogue_counts.h"
 
 namespace kestrava {
 
 namespace {
 
 constexpr const char* kUsage = "usage: replay start|pause|resume|stop | replay speed 1|2|4 | replay seek SECONDS";
-constexpr int kWorlds = 12, kVehicles = 14;
+using catalogue::kWorlds, catalogue::kVehicles;
 
 bool number(const std::string& w, double& out) {
     char* end = nullptr;

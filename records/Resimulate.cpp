@@ -12,6 +12,7 @@
 #include "pickups/checkpoint.h"
 #include "presentation/PathDrawing.h"
 #include "records/RunRecorder.h"
+#include "runstate/keys.h"
 #include "track/MyTerrain2DGenerator.h"
 #include "vehicle/DetectCollision.h"
 
@@ -83,7 +84,7 @@ ResimResult resimulate(const RunLog& log, const std::function<void(kes::Engine&)
     auto store = kes::SettingsStore::openInMemory(storeLog);
     for (auto& [k, v] : log.store) store->setInt(k, v);
     // A restarted run began in the start hook of a freshly loaded scene; one from the menu, between two frames.
-    store->setInt("restart", log.fromRestart ? 1 : 0);
+    store->setInt(keys::kRestart, log.fromRestart ? 1 : 0);
     GameManager::EnvirenmentNo = log.world;
     GameManager::Car_number = log.vehicle;
 

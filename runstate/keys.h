@@ -20,14 +20,20 @@ inline constexpr std::string_view kTotalstar = "totalstar";
 inline constexpr std::string_view kLevelunlock = "levelunlock";
 inline constexpr std::string_view kArcheryScore = "Score";  ///< archery high score
 
+/// The families' prefixes; the number follows ("LevelAchieveOfEnv12").
+inline constexpr std::string_view kEnvPrefix = "env";
+inline constexpr std::string_view kLevelPrefix = "LevelAchieveOfEnv";
+inline constexpr std::string_view kDistancePrefix = "DistanceCoveredOFEnv";
+inline constexpr std::string_view kCarPrefix = "car";
+
 /// Unlock state of environment n ("env3").
-inline std::string env(int n) { return "env" + std::to_string(n); }
+inline std::string env(int n) { return std::string(kEnvPrefix) + std::to_string(n); }
 /// Current level in environment n.
-inline std::string level(int n) { return "LevelAchieveOfEnv" + std::to_string(n); }
+inline std::string level(int n) { return std::string(kLevelPrefix) + std::to_string(n); }
 /// Cumulative distance mark of environment n.
-inline std::string distance(int n) { return "DistanceCoveredOFEnv" + std::to_string(n); }
+inline std::string distance(int n) { return std::string(kDistancePrefix) + std::to_string(n); }
 /// Unlock state of vehicle n ("car0").
-inline std::string car(int n) { return "car" + std::to_string(n); }
+inline std::string car(int n) { return std::string(kCarPrefix) + std::to_string(n); }
 /// Upgrade level of one part of vehicle n ("car3engine").
 inline std::string upgrade(int n, std::string_view part) { return car(n) + std::string(part); }
 /// Achievement state n ("ach4").

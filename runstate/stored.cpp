@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/store/settings_store.h"
+#include "runstate/catalogue_counts.h"
 #include "runstate/keys.h"
 
 namespace kestrava::stored {
@@ -57,9 +58,9 @@ std::optional<Range> rangeOf(std::string_view key) {
     for (const Family& f : kFixed)
         if (key == f.name) return f.range;
     for (auto part : keys::kParts)
-        if (numbered(key, "car", part, 0, 13)) return Range{0, kMaxUpgradeLevel};
-    if (numbered(key, "LevelAchieveOfEnv", "", 1, 12)) return Range{0, kMaxLevel};
-    if (numbered(key, "DistanceCoveredOFEnv", "", 1, 12)) return Range{0, kMaxCount};
+        if (numbered(key, keys::kCarPrefix, part, 0, catalogue::kVehicles - 1)) return Range{0, kMaxUpgradeLevel};
+    if (numbered(key, keys::kLevelPrefix, "", 1, catalogue::kWorlds)) return Range{0, kMaxLevel};
+    if (numbered(key, keys::kDistancePrefix, "", 1, catalogue::kWorlds)) return Range{0, kMaxCount};
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "services/playServicesScript.h"
 
 #include "engine/store/settings_store.h"
+#include "runstate/catalogue_counts.h"
 #include "runstate/keys.h"
 #include "runstate/stored.h"
 #include "services/GameServicesPlatform.h"
@@ -83,7 +84,7 @@ void AchievementUnlock::update() {
 void AchievementUnlock::UnlockAchievement() {
     if (!kes::engine().hasStore()) return;
     kes::SettingsStore& s = kes::engine().store();
-    score_ = stored::read(s, "score");
+    score_ = stored::read(s, keys::kScore);
     playServicesScript::AddScoreToLeaderboard(leaderboardId(), score_);
 
     auto condition = [&](int n, bool holds) {
@@ -97,14 +98,14 @@ void AchievementUnlock::UnlockAchievement() {
         playServicesScript::UnlockAchievement(kAchievementIds[n - 1]);
     };
     auto anyLevelAtLeast = [&](int level) {
-        for (int n = 1; n <= 12; ++n)
+        for (int n = 1; n <= catalogue::kWorlds; ++n)
             if (stored::read(s, keys::level(n)) >= level) return true;
         return false;
     };
 
     condition(1, stored::read(s, keys::env(5)) >= 2);
     condition(2, stored::read(s, keys::env(12)) >= 2);
-    condition(3, stored::read(s, "score") >= 1000000);
+    condition(3, stored::read(s, keys::kScore) >= 1000000);
     flag(4);
     condition(5, stored::read(s, keys::car(8)) >= 2);
     condition(6, stored::read(s, keys::car(12)) >= 2);
@@ -112,16 +113,18 @@ void AchievementUnlock::UnlockAchievement() {
     flag(8);
     flag(9);
     condition(10, anyLevelAtLeast(100));
-    condition(11, stored::read(s, "gems") >= 100000);
-    condition(12, stored::read(s, "bostcount") >= 100);
+    condition(11, stored::read(s, keys::kGems) >= 100000);
+    condition(12, stored::read(s, keys::kBostcount) >= 100);
     condition(13, stored::read(s, keys::level(4)) >= 50);
-    condition(14, stored::read(s, "antigravitysuit") >= 1);
-    condition(15, allAtLeastTwo(s, [](int n) { return keys::env(n); }, 1, 12));
-    condition(16, allAtLeastTwo(s, [](int n) { return keys::car(n); }, 1, 13));
+    condition(14, stored::read(s, keys::kAntigravitysuit) >= 1);
+    condition(15, allAtLeastTwo(
+                      s, [](int n) { return keys::env(n); }, 1, catalogue::kWorlds));
+    condition(16, allAtLeastTwo(
+                      s, [](int n) { return keys::car(n); }, 1, catalogue::kVehicles - 1));
     condition(17, stored::read(s, keys::car(5)) >= 2);
     condition(18, stored::read(s, keys::env(3)) >= 2);
     condition(19, stored::read(s, keys::env(7)) >= 2);
-    condition(20, stored::read(s, "teleach") >= 2);
+    condition(20, stored::read(s, keys::kTeleach) >= 2);
     // After its own writes: the next frame need not read again for them.
     seenStamp_ = s.changeStamp();
 }

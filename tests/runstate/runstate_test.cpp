@@ -6,7 +6,15 @@
 
 #include "engine/core/engine.h"
 #include "engine/store/settings_store.h"
+#include "gameflow/GameManager.h"
+#include "pickups/CheckWaterCollision.h"
+#include "pickups/checkpoint.h"
+#include "presentation/PathDrawing.h"
+#include "runstate/RunState.h"
 #include "runstate/Wallet.h"
+#include "track/MyTerrain2DGenerator.h"
+#include "vehicle/DetectCollision.h"
+#include "vehicle/VehicleSimpleControl.h"
 #include "runstate/keys.h"
 #include "runstate/stored.h"
 
@@ -126,6 +134,41 @@ TEST_F(RunState, CountsStopAtTheTopInsteadOfWrapping) {
     int score = INT_MAX - 5;
     stored::addPoints(score, 100);
     EXPECT_EQ(score, INT_MAX);
+}
+
+// The owners' class-wide names are the run state's fields, so one reset
+// covers every one of them, the fuel can and the wheel mud flags included.
+TEST(RunStateReset, PutsBackEveryFieldTheOwnersName) {
+    using G = GameManager;
+    using Car = VehicleSimpleControl;
+    G::EnvirenmentNo = 3, G::Car_number = 5, G::Coin_Score = 70, G::Total_Coin_Score = 90, G::GravityScale = 4,
+    G::DiamondCount = 2, G::carpos = {1, 2, 3};
+    for (bool* flag : {&G::Level_fail, &G::CoinCollectSound, &G::LowFuelInidication, &G::ReviveGame, &G::BostStart,
+                       &G::MagnetStart, &G::StartMagnetEffect, &G::SpawnGem, &G::abc, &G::VideoReward, &G::revivevideo,
+                       &Car::BackFlipBool, &Car::FrontFlipBool, &Car::CarInsideWater, &Car::OneTime, &Car::BodyColide,
+                       &DetectCollision::FrontTyreOnGround, &DetectCollision::BackTyreOnGround,
+                       &DetectCollision::FrontWheelMud, &DetectCollision::BackWheelMud,
+                       &MyTerrain2DGenerator::GenerateFuel, &CheckWaterCollision::changemat, &checkpoint::pointtaken,
+                       &DestroyPath::IntantDestroy})
+        *flag = true;
+    Car::StartPosition = {4, 5, 6}, Car::DistanceCovered = 300, Car::FuelLevel = 7;
+    FlipCheck::cardestroy = {8, 9};
+
+    run::reset();
+
+    EXPECT_EQ(G::EnvirenmentNo + G::Car_number + G::Coin_Score + G::Total_Coin_Score, 0);
+    EXPECT_EQ(G::GravityScale + G::DiamondCount + Car::DistanceCovered, 0);
+    EXPECT_EQ(G::carpos, kes::Vec3{});
+    EXPECT_EQ(Car::StartPosition, kes::Vec3{});
+    EXPECT_EQ(FlipCheck::cardestroy, kes::Vec2{});
+    EXPECT_EQ(Car::FuelLevel, catalogue::kFullTank);
+    for (bool flag : {G::Level_fail, G::CoinCollectSound, G::LowFuelInidication, G::ReviveGame, G::BostStart,
+                      G::MagnetStart, G::StartMagnetEffect, G::SpawnGem, G::abc, G::VideoReward, G::revivevideo,
+                      Car::BackFlipBool, Car::FrontFlipBool, Car::CarInsideWater, Car::OneTime, Car::BodyColide,
+                      DetectCollision::FrontTyreOnGround, DetectCollision::BackTyreOnGround,
+                      DetectCollision::FrontWheelMud, DetectCollision::BackWheelMud, MyTerrain2DGenerator::GenerateFuel,
+                      CheckWaterCollision::changemat, checkpoint::pointtaken, DestroyPath::IntantDestroy})
+        EXPECT_FALSE(flag);
 }
 
 }  // namespace
