@@ -60,7 +60,8 @@ void buildRunRecords(Build& b, ReplayPlayer& replay) {
                                         kSoftBlue, TextAlign::MiddleRight);
         view.newBest[i] = &newBestBadge(row, "NewBest" + key, {{1, 0.5f}, {-10, 0}, {128, 26}, {1, 0.5f}}, 17);
     }
-    view.banner = &newBestBadge(d, "NewBestBanner", {{0.5f, 0}, {right, -6}, {230, 44}}, 28);
+    // On the dialog's top edge, below where a top banner ad ends in a 16:9 window.
+    view.banner = &newBestBadge(d, "NewBestBanner", {{0.5f, 0}, {right, 12}, {210, 36}}, 24);
 
     Image& frame = ui::image(d, "RunPlotFrame", {{0.5f, 0}, {right, 186}, {440, 284}, {0.5f, 0}}, Color{0, 0, 0, 0});
     frame.raycastTarget = false;

@@ -76,8 +76,14 @@ void SettingsApplier::beginFrame() {
     const PlayerSettings now = PlayerSettings::read(engine_.store());
     if (audio_) audio_->setVolumes(float(now.effects) / 100, float(now.music) / 100);
     SDL_Window* w = render_ ? render_->window() : nullptr;
-    if (w && (first_ || now.vsync != last_.vsync))
-        if (SDL_Renderer* r = SDL_GetRenderer(w)) SDL_RenderSetVSync(r, now.vsync ? 1 : 0);
+    if (w && (first_ || now.vsync != last_.vsync)) {
+        // A renderer that cannot wait for the display leaves the pacing to the frame cap.
+        SDL_Renderer* r = SDL_GetRenderer(w);
+        vsyncPaces_ = now.vsync && r && SDL_RenderSetVSync(r, 1) == 0;
+        if (r && !now.vsync) SDL_RenderSetVSync(r, 0);
+        engine_.log().info(now.vsync ? (vsyncPaces_ ? "vsync on" : "vsync asked for but not available: the frame cap paces")
+                                     : "vsync off");
+    }
     if (w && !first_ && now.fullscreen != last_.fullscreen)
         SDL_SetWindowFullscreen(w, now.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     last_ = now;
@@ -96,6 +102,10 @@ void SettingsApplier::windowChanged() {
     int ww = 0, wh = 0, x = 0, y = 0;
     SDL_GetWindowSize(w, &ww, &wh);
     SDL_GetWindowPosition(w, &x, &y);
+    // The window comes back with its frame where the frame was: its inside is where the inside was, never one
+    // title bar lower each session.
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) == 0) x -= left, y -= top;
     if (ww >= 64 && wh >= 64) {
         s.setInt(settings_keys::kWindowW, ww);
         s.setInt(settings_keys::kWindowH, wh);
@@ -105,7 +115,7 @@ void SettingsApplier::windowChanged() {
 }
 
 float SettingsApplier::minFrameSeconds() const {
-    if (last_.vsync && render_ && render_->window()) return 0;
+    if (vsyncPaces_ && render_ && render_->window()) return 0;
     return last_.frameCap > 0 ? 1.0f / float(last_.frameCap) : 0;
 }
 

@@ -57,6 +57,7 @@ private:
     RenderSystem* render_;
     PlayerSettings last_;
     bool first_ = true;
+    bool vsyncPaces_ = false;  // the renderer took vsync on
 };
 
 }  // namespace kes

@@ -194,6 +194,8 @@ void FocusNavigator::frame(InputSystem& in) {
         return;  // pointer players pay nothing
     }
     const std::vector<Reachable>& all = ui_.reachableControls();
+    reachRects_.clear();
+    for (const Reachable& r : all) reachRects_.push_back(r.rect);
     auto reachable = [&](Selectable* s) {
         return std::find_if(all.begin(), all.end(), [&](const Reachable& r) { return r.control == s; });
     };
@@ -254,7 +256,8 @@ void FocusNavigator::draw(Painter& p) {
     if (!ringShown()) return;
     // Two strokes, dark under light, so the ring shows on any colour.
     const Vec2 s = ui_.screenSize();
-    const float k = std::max(ringScale_, 0.4f), hk = std::max(s.y / 720, 0.4f);
+    // The hints scale as the game's canvases do, to fit a 1280x720 frame.
+    const float k = std::max(ringScale_, 0.4f), hk = std::max(std::min(s.x / 1280, s.y / 720), 0.4f);
     const float pad = 7 * k;
     RectF r{ring_.x - pad, ring_.y - pad, ring_.w + 2 * pad, ring_.h + 2 * pad};
     const float radius = std::min(r.h, r.w) * 0.3f;
@@ -268,10 +271,33 @@ void FocusNavigator::draw(Painter& p) {
     st.size = 17 * hk;
     st.bold = true;
     st.color = Color{1, 1, 1, 0.95f};
-    const float w = p.measureText(hint, st.size, true).x + 28 * hk;
-    RectF box{(s.x - w) / 2, s.y - h - 6 * hk, w, h};
+    const RectF box = hintBox(p.measureText(hint, st.size, true).x + 28 * hk, h);
     p.fillRoundedRect(box, h / 2, Color{0.05f, 0.07f, 0.12f, 0.7f});
     p.text(hint, box, st);
+}
+
+RectF FocusNavigator::hintBox(float w, float h) const {
+    const Vec2 s = ui_.screenSize();
+    const float k = std::max(std::min(s.x / 1280, s.y / 720), 0.4f), m = 6 * k, ring = 8 * k;
+    const RectF places[] = {{(s.x - w) / 2, s.y - h - m, w, h}, {m, s.y - h - m, w, h}, {s.x - w - m, s.y - h - m, w, h},
+                            {(s.x - w) / 2, m, w, h},           {m, m, w, h},           {s.x - w - m, m, w, h}};
+    auto covered = [&](const RectF& b) {
+        float area = 0;
+        for (const RectF& r : reachRects_) {
+            // With the room its focus ring takes.
+            const float x = std::min(b.x + b.w, r.x + r.w + ring) - std::max(b.x, r.x - ring);
+            const float y = std::min(b.y + b.h, r.y + r.h + ring) - std::max(b.y, r.y - ring);
+            if (x > 0 && y > 0) area += x * y;
+        }
+        return area;
+    };
+    const RectF* best = &places[0];
+    float least = covered(*best);
+    for (const RectF& b : places) {
+        if (least <= 0) break;
+        if (const float c = covered(b); c < least) best = &b, least = c;
+    }
+    return *best;
 }
 
 }  // namespace kes

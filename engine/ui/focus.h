@@ -72,6 +72,9 @@ public:
     bool ringShown() const;
     /// "keyboard", "gamepad", "pointer" or "none": whose hints are shown.
     std::string device() const;
+    /// Where a hint strip `width` x `height` pixels goes: along the bottom or the top edge, the first
+    /// place that covers none of the controls the keys reach (the least of them when every place does).
+    RectF hintBox(float width, float height) const;
 
 private:
     struct Moves {
@@ -96,6 +99,7 @@ private:
     Ref<GameObject> topScope_;
     int device_ = 0;  // InputDevice
     RectF ring_;
+    std::vector<RectF> reachRects_;  // the controls the keys reach, as last laid out
     float ringScale_ = 1;
     bool ringValid_ = false;
     // Left stick: a push past half way is one step, held it repeats.

@@ -31,9 +31,10 @@ protected:
 
 // Where a label's letters are: its box, narrowed to the measured text as its
 // alignment places it (a wrapped label fills its box).
-RectF inkOf(const kes::Text& t, const RectF& box, float scale) {
+// The game's faces at 100 pixels, for measuring.
+TTF_Font* face(bool bold) {
     static TTF_Font* regular = nullptr;
-    static TTF_Font* bold = nullptr;
+    static TTF_Font* boldFace = nullptr;
     static bool tried = false;
     if (!tried) {
         tried = true;
@@ -41,10 +42,14 @@ RectF inkOf(const kes::Text& t, const RectF& box, float scale) {
         std::string error;
         if (kes::findFontFaces({}, faces, error)) {
             regular = TTF_OpenFont(faces.regular.c_str(), 100);
-            bold = TTF_OpenFont(faces.bold.c_str(), 100);
+            boldFace = TTF_OpenFont(faces.bold.c_str(), 100);
         }
     }
-    TTF_Font* f = t.bold ? bold : regular;
+    return bold ? boldFace : regular;
+}
+
+RectF inkOf(const kes::Text& t, const RectF& box, float scale) {
+    TTF_Font* f = face(t.bold);
     if (t.wrap || !f) return box;
     int w = 0, h = 0;
     TTF_SizeUTF8(f, t.text.c_str(), &w, &h);
@@ -79,6 +84,8 @@ struct Screen {
     const char* name;
     std::vector<const char*> panels;
     std::vector<const char*> shown;
+    /// Shown over the others, hiding what lies under their whole box (a banner ad).
+    std::vector<const char*> covers = {};
 };
 
 const Screen kScreens[] = {
@@ -93,8 +100,11 @@ const Screen kScreens[] = {
     {"pause", {"PausePanel"}, {}},
     {"run shop", {"AbilityPanelGamePlay"}, {}},
     {"revive", {"RevivePanel"}, {}},
-    {"run over", {"LevelFAilPanel", "Promotions", "AdBannerTop"}, {"adsfeature0", "adsfeature3"}},
-    {"replay", {"ReplayPanel", "AdBannerTop"}, {}},
+    {"run over",
+     {"LevelFAilPanel", "Promotions"},
+     {"adsfeature0", "adsfeature3", "NewBestBanner", "NewBestDistance", "NewBestAirTime", "NewBestCombo", "NewBestScore"},
+     {"AdBannerTop"}},
+    {"replay", {"ReplayPanel"}, {}, {"AdBannerTop"}},
     {"gift", {"TimedRewardPanel"}, {}},
     // A first run: the tutorial up with the level text, every readout and power-up of a run shown.
     {"run with the tutorial",
@@ -132,7 +142,9 @@ TEST_F(LayoutTest, NoTextsOverlapAndEveryControlIsInsideTheWindowAtEveryShape) {
         kes::Camera::setFallbackScreenSize(size.w, size.h);
         const float scale = std::min(size.w / 1280.0f, size.h / 720.0f);
         for (const Screen& screen : kScreens) {
+            // Every panel as it was before this screen, also those the controller opened on the way in.
             std::vector<std::pair<GameObject*, bool>> restore;
+            for (kes::Component* c : engine.tracked<kes::Canvas>()) restore.emplace_back(&c->gameObject(), c->gameObject().activeSelf());
             auto show = [&](const char* name) {
                 GameObject* o = engine.find(name, true);
                 if (!o) return o;
@@ -155,6 +167,11 @@ TEST_F(LayoutTest, NoTextsOverlapAndEveryControlIsInsideTheWindowAtEveryShape) {
                 panels.push_back(panel);
             }
             for (const char* name : screen.shown) ASSERT_NE(show(name), nullptr) << screen.name << ": " << name;
+            std::vector<GameObject*> covers;
+            for (const char* name : screen.covers) {
+                covers.push_back(show(name));
+                ASSERT_NE(covers.back(), nullptr) << screen.name << ": " << name;
+            }
             if (first == "GamePlayPanel") fillEmptyTexts(*panels.front());
             yield->update();
 
@@ -182,6 +199,13 @@ TEST_F(LayoutTest, NoTextsOverlapAndEveryControlIsInsideTheWindowAtEveryShape) {
                     EXPECT_FALSE(overlap(texts[i].box, texts[j].box))
                         << where << ": \"" << texts[i].o->getComponent<kes::Text>()->text << "\" and \""
                         << texts[j].o->getComponent<kes::Text>()->text << "\"";
+            for (GameObject* cover : covers) {
+                const RectF box = ui.rectOf(*cover);
+                for (const Item& t : texts)
+                    EXPECT_FALSE(overlap(t.box, box))
+                        << where << ": \"" << t.o->getComponent<kes::Text>()->text << "\" under " << cover->name;
+                for (const Item& c : controls) EXPECT_FALSE(overlap(c.box, box)) << where << ": " << c.o->name << " under " << cover->name;
+            }
             // A control under another panel's control cannot be pressed.
             for (size_t i = 0; i < controls.size(); ++i)
                 for (size_t j = i + 1; j < controls.size(); ++j)
@@ -189,6 +213,21 @@ TEST_F(LayoutTest, NoTextsOverlapAndEveryControlIsInsideTheWindowAtEveryShape) {
                         EXPECT_FALSE(overlap(controls[i].box, controls[j].box))
                             << where << ": " << controls[i].o->name << " and " << controls[j].o->name;
                     }
+            // With keys, the hint strip lies clear of every control they reach.
+            input->injectKey("Tab", true);
+            frames(1);
+            input->injectKey("Tab", false);
+            frames(1);
+            const float hk = std::max(scale, 0.4f);
+            int hintW = 0, hintH = 0;
+            ASSERT_NE(face(true), nullptr);
+            TTF_SizeUTF8(face(true), "ENTER SELECT    ESC BACK    TAB NEXT", &hintW, &hintH);
+            const RectF hint = ui.focus().hintBox(float(hintW) * 17 * hk / 100 + 28 * hk, 30 * hk);
+            for (const kes::Reachable& r : ui.reachableControls()) {
+                const float ring = 7 * scale;  // the focus ring around a control
+                const RectF around{r.rect.x - ring, r.rect.y - ring, r.rect.w + 2 * ring, r.rect.h + 2 * ring};
+                EXPECT_FALSE(overlap(hint, around)) << where << ": the key hints cover " << r.control->gameObject().name;
+            }
             for (auto it = restore.rbegin(); it != restore.rend(); ++it) it->first->setActive(it->second);
             yield->update();
         }
