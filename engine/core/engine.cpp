@@ -306,7 +306,8 @@ void Engine::releaseRemoved(size_t budget) {
 }
 
 void Engine::processRemovals() {
-    releaseRemoved(kReleasedPerFrame);
+    // A quarter of a long backlog at least, so removals faster than the budget never pile up.
+    releaseRemoved(std::max(kReleasedPerFrame, removed_.size() / 4));
     // Hooks run here may destroy more; keep going until nothing is queued.
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
         auto comps = std::move(componentDestroyQueue_);

@@ -42,6 +42,17 @@ bool FocusNavigator::ringShown() const { return focus_.get() && isKeys(device_) 
 std::string FocusNavigator::device() const { return deviceName(InputDevice(device_)); }
 
 GameObject* FocusNavigator::scopeOf(Selectable& s) const {
+    const uint64_t structure = s.gameObject().engine().structureVersion(), hierarchy = Transform::hierarchyChanges();
+    if (structure != scopesStructure_ || hierarchy != scopesHierarchy_) {
+        scopeOfControl_.clear();
+        scopesStructure_ = structure, scopesHierarchy_ = hierarchy;
+    }
+    auto [it, fresh] = scopeOfControl_.try_emplace(&s, nullptr);
+    if (fresh) it->second = findScope(s);
+    return it->second;
+}
+
+GameObject* FocusNavigator::findScope(Selectable& s) const {
     GameObject* outer = nullptr;
     for (GameObject* o = &s.gameObject(); o; o = o->parent()) {
         if (o->getComponent<FocusScope>()) return o;

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -85,6 +86,7 @@ private:
     Moves readKeys(InputSystem& in);
     void pickFirst(const std::vector<Reachable>& all);
     GameObject* scopeOf(Selectable& s) const;
+    GameObject* findScope(Selectable& s) const;
     FocusScope* scopeComponent(Selectable& s) const;
     KeyNavigation modeOf(Selectable* s, const std::vector<Reachable>& all) const;
     Selectable* nearest(const std::vector<Reachable>& all, Vec2 dir) const;
@@ -95,6 +97,10 @@ private:
     Ref<Selectable> focus_;
     std::map<const GameObject*, Ref<Selectable>> remembered_;
     std::vector<GameObject*> scopes_;
+    // Each control's panel, found once until objects, components or parents change:
+    // while the keyboard leads it is asked for every reachable control every frame.
+    mutable std::unordered_map<const Selectable*, GameObject*> scopeOfControl_;
+    mutable uint64_t scopesStructure_ = ~0ull, scopesHierarchy_ = ~0ull;
     std::vector<Reachable> mine_;
     Ref<GameObject> topScope_;
     int device_ = 0;  // InputDevice
