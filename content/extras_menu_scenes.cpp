@@ -56,6 +56,9 @@ GameObject& sceneCamera(Engine& e, Color top, Color bottom, float size) {
     cam.transform().setPosition({0, 0, -10});
     auto& c = cam.addComponent<Camera>();
     c.orthographicSize = size;
+    // Narrower than 16:9 (portrait) the scene is seen as wide as there, and taller.
+    c.minAspect = 16.0f / 9.0f;
+    c.narrowView = Camera::NarrowView::Widen;
     c.backgroundColor = bottom;
     cam.addComponent<AudioListener>();
     GameObject& sky = e.createObject("Sky", &cam);

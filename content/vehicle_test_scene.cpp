@@ -82,6 +82,8 @@ void buildVehicleTestScene(Engine& e) {
     camObj.transform().setPosition({0, 8, -10});
     auto& cam = camObj.addComponent<Camera>();
     cam.orthographicSize = 30;
+    cam.minAspect = 16.0f / 9.0f;  // a portrait window sees the road as wide, and taller
+    cam.narrowView = Camera::NarrowView::Widen;
     cam.backgroundColor = Color::hex(0x8fd0ff);
     camObj.addComponent<AudioListener>();
     auto& spring = camObj.addComponent<CameraControl>();
@@ -171,8 +173,15 @@ void buildVehicleTestScene(Engine& e) {
     GameObject& canvas = ui::canvas(e, "TestCanvas");
     // The arrows, Space and the pad drive here; Tab and Enter still reach the buttons.
     canvas.addComponent<kes::FocusScope>().mode = kes::KeyNavigation::TabOnly;
-    ui::label(canvas, "TestTitle", "VEHICLE TEST", {{0.5f, 0}, {0, 40}, {500, 50}}, 40, pal::kWhite).outlineWidth = 4;
-    Image& leadFrame = ui::image(canvas, "LeadFrame", {{0.83f, 0.19f}, {0, 0}, {392, 222}}, Color{0, 0, 0, 0}, 8);
+    // Below the test kit's pill.
+    ui::label(canvas, "TestTitle", "VEHICLE TEST", {{0.5f, 0}, {0, 58}, {500, 50}}, 40, pal::kWhite).outlineWidth = 4;
+    // Around the lead camera's rectangle at any window shape: the same fractions of the screen.
+    Image& leadFrame = ui::image(canvas, "LeadFrame", {}, Color{0, 0, 0, 0}, 8);
+    if (auto* rt = leadFrame.getComponent<RectTransform>()) {
+        rt->anchorMin = {lead.viewportRect.x, 1 - lead.viewportRect.y - lead.viewportRect.h};
+        rt->anchorMax = {lead.viewportRect.x + lead.viewportRect.w, 1 - lead.viewportRect.y};
+        rt->size = {0, 0};
+    }
     leadFrame.outlineWidth = 4;
     leadFrame.outlineColor = pal::kWhite;
     leadFrame.raycastTarget = false;
@@ -213,8 +222,8 @@ void buildVehicleTestScene(Engine& e) {
 
     // The distance holder keeps where the police car started; its labels stay as placed.
     auto& distance = police.addComponent<DistanceCovered>();
-    distance.Dist = &ui::label(canvas, "Dist", "DIST 0 m", {{0.5f, 0}, {-110, 84}, {200, 30}}, 22);
-    distance.Speed = &ui::label(canvas, "Speed", "SPEED 0", {{0.5f, 0}, {110, 84}, {200, 30}}, 22);
+    distance.Dist = &ui::label(canvas, "Dist", "DIST 0 m", {{0.5f, 0}, {-110, 100}, {200, 30}}, 22);
+    distance.Speed = &ui::label(canvas, "Speed", "SPEED 0", {{0.5f, 0}, {110, 100}, {200, 30}}, 22);
 
     e.createObject("OverlayLoader").addComponent<instatiatatecanvas>().canvas = {"TestOverlay"};
     e.endBuild();

@@ -1,5 +1,7 @@
 #include "menus/SceneLoaders.h"
 
+#include <algorithm>
+
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/input/input.h"
@@ -35,11 +37,20 @@ void Restart::update() {
     if (fingers >= kFingers) engine().reloadScene();
 }
 
+namespace {
+// The pixel buttons are laid out for a 1280x720 window and scale as the scenes' canvases do, so a small
+// window does not put them over the panels and a large one does not make them specks.
+float guiScale() {
+    const Vec2 s = Camera::screenSize();
+    return std::min(s.x / 1280, s.y / 720);
+}
+}  // namespace
+
 void Menu::update() {
-    const float w = Camera::screenSize().x;
-    if (ImmediateGui::button({w - 100, 10, 70, 30}, "Scene 1")) engine().loadScene(0);
-    if (ImmediateGui::button({w - 100, 50, 70, 30}, "Scene 2")) engine().loadScene(1);
-    if (ImmediateGui::button({w - 100, 90, 70, 30}, "Scene 3")) engine().loadScene(2);
+    const float w = Camera::screenSize().x, k = guiScale();
+    if (ImmediateGui::button({w - 100 * k, 10 * k, 70 * k, 30 * k}, "Scene 1")) engine().loadScene(0);
+    if (ImmediateGui::button({w - 100 * k, 50 * k, 70 * k, 30 * k}, "Scene 2")) engine().loadScene(1);
+    if (ImmediateGui::button({w - 100 * k, 90 * k, 70 * k, 30 * k}, "Scene 3")) engine().loadScene(2);
 }
 
 namespace {
@@ -62,9 +73,10 @@ void GUIVehicleSelector::start() {
 }
 
 void GUIVehicleSelector::update() {
-    if (ImmediateGui::button({10, 10, 100, 50}, "Police Car")) choose(policeCar.get());
-    if (ImmediateGui::button({10, 110, 100, 50}, "Red Car")) choose(redCar.get());
-    if (ImmediateGui::button({10, 220, 100, 50}, "Gray Car")) choose(grayCar.get());
+    const float k = guiScale();
+    if (ImmediateGui::button({10 * k, 10 * k, 100 * k, 50 * k}, "Police Car")) choose(policeCar.get());
+    if (ImmediateGui::button({10 * k, 110 * k, 100 * k, 50 * k}, "Red Car")) choose(redCar.get());
+    if (ImmediateGui::button({10 * k, 220 * k, 100 * k, 50 * k}, "Gray Car")) choose(grayCar.get());
 }
 
 void GUIVehicleSelector::choose(GameObject* chosen) {
