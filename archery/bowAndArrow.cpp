@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "archery/archery_rules.h"
 #include "archery/camMovement.h"
@@ -312,5 +313,8 @@ void bowAndArrow::reflect(kes::ClassBuilder<bowAndArrow>& c) {
     c.op("setPoints", &bowAndArrow::setPoints);
     c.op("backToDriving", &bowAndArrow::backToDriving);
 }
+
+kes::Json toJson(GameStates s) { return int(s); }
+kes::Json toJson(const AimRay& r) { return {kes::toJson(r.origin), kes::toJson(r.direction)}; }
 
 }  // namespace kestrava

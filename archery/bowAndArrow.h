@@ -14,13 +14,13 @@
 namespace kestrava {
 
 enum class GameStates : int32_t { menu = 0, instructions = 1, game = 2, over = 3, hiscore = 4 };
-inline kes::Json toJson(GameStates s) { return int(s); }
+kes::Json toJson(GameStates s);
 
 /// A ray: where it starts and where it goes.
 struct AimRay {
     kes::Vec3 origin, direction;
 };
-inline kes::Json toJson(const AimRay& r) { return {kes::toJson(r.origin), kes::toJson(r.direction)}; }
+kes::Json toJson(const AimRay& r);
 
 class bowAndArrow : public kes::Component {
 public:

@@ -1,5 +1,7 @@
 #include "archery/camMovement.h"
 
+#include <nlohmann/json.hpp>
+
 #include "archery/archery_rules.h"
 
 namespace kestrava {

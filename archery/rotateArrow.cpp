@@ -1,5 +1,7 @@
 #include "archery/rotateArrow.h"
 
+#include <nlohmann/json.hpp>
+
 #include "archery/archery_rules.h"
 #include "archery/bowAndArrow.h"
 #include "engine/audio/audio.h"

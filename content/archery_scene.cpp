@@ -3,6 +3,7 @@
 #include "engine/ui/focus.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "archery/FloatingScore.h"
 #include "archery/archery_rules.h"

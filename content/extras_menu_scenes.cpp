@@ -2,6 +2,7 @@
 // switches, the star totals, the level list and its missions, the scene
 // chooser and a gradient-tinted effect with its slider and toggle.
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "content/extras_scenes.h"
 #include "content/sounds.h"

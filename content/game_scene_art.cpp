@@ -1,5 +1,6 @@
 // The game scene's house widgets and icon shapes.
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "content/game_scene_build.h"
 #include "engine/core/object.h"

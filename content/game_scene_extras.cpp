@@ -1,6 +1,7 @@
 // The main menu's EXTRAS panel, which opens the scenes beyond the driving
 // game, and the developers' hazard switches (only with --developer).
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "content/extras_scenes.h"
 #include "content/game_scene_build.h"

@@ -2,6 +2,7 @@
 // the menu's power-up shop, the exit question and the promotion tiles.
 #include <algorithm>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "content/game_scene_build.h"
 #include "content/vehicles.h"

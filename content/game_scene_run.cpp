@@ -1,6 +1,7 @@
 // The screens of a run: the driving interface, the tutorial, the pause menu,
 // the in-run shop, the revive offer, the tally, the teleport and the loading cover.
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "content/game_scene_build.h"
 #include "engine/core/object.h"

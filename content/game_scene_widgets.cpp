@@ -1,6 +1,7 @@
 #include "content/game_scene_widgets.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "content/vehicles.h"
 #include "engine/input/input.h"

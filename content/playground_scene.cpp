@@ -4,6 +4,7 @@
 // dispenser, a shove-able crate and a checkpoint flag.
 #include <cmath>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "content/extras_scenes.h"
 #include "content/sounds.h"

@@ -4,6 +4,8 @@
 // vehicle panels, and the ghost switch in the pause menu.
 #include "content/records_content.h"
 
+#include <nlohmann/json.hpp>
+
 #include "content/vehicles.h"
 #include "engine/render/renderer.h"
 #include "records/Ghost.h"

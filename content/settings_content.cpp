@@ -1,5 +1,7 @@
 #include "content/settings_content.h"
 
+#include <nlohmann/json.hpp>
+
 #include "content/game_scene_build.h"
 #include "engine/app/player_settings.h"
 #include "engine/core/object.h"

@@ -3,6 +3,7 @@
 // pans the track, pedals for the stand-alone engine note, a reload sign
 // and an overlay that outlives scene loads.
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "content/extras_scenes.h"
 #include "content/vehicles.h"

@@ -1,6 +1,7 @@
 #include "gameflow/GameManager.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "gameflow/controls.h"
 #include "gameflow/links.h"

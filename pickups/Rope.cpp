@@ -1,6 +1,7 @@
 #include "pickups/Rope.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"

@@ -1,5 +1,7 @@
 #include "pickups/StarCounter.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/physics2d/physics2d.h"

@@ -1,4 +1,6 @@
 #include "engine/physics2d/physics2d.h"
+
+#include <nlohmann/json.hpp>
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/store/settings_store.h"

@@ -1,4 +1,7 @@
 #include "engine/physics2d/physics2d.h"
+
+#include <nlohmann/json.hpp>
+
 #include "pickups/TelePortalBehavior.h"
 #include "pickups/checkpoint.h"
 #include "pickups/pickup_support.h"

@@ -1,4 +1,7 @@
 #include "engine/physics2d/physics2d.h"
+
+#include <nlohmann/json.hpp>
+
 #include "pickups/FuelBahavior.h"
 #include "pickups/MagnetBehavior.h"
 #include "pickups/pickup_support.h"

@@ -1,6 +1,7 @@
 #include "presentation/CharacterControl.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"

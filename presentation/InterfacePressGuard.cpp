@@ -1,5 +1,7 @@
 #include "presentation/InterfacePressGuard.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/input/input.h"
 #include "engine/ui/ui_system.h"
 

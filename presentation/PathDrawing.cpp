@@ -1,6 +1,7 @@
 #include "presentation/PathDrawing.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "engine/input/input.h"
 #include "engine/physics2d/physics2d.h"

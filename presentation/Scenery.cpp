@@ -1,5 +1,7 @@
 #include "presentation/Scenery.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/object.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"

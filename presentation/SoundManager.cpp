@@ -1,5 +1,7 @@
 #include "presentation/SoundManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/object.h"
 #include "engine/store/settings_store.h"
 #include "runstate/keys.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "engine/render/painter.h"
 #include "records/RunRecorder.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/physics2d/physics2d.h"
 #include "engine/store/settings_store.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <deque>
 #include <optional>
+#include <nlohmann/json.hpp>
 
 #include "engine/render/render_system.h"
 #include "engine/ui/ui_builder.h"

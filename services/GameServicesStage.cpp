@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "engine/input/input.h"
 #include "engine/ui/focus.h"

@@ -1,5 +1,7 @@
 #include "track/MyTerrain2DGenerator.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/render/renderer.h"
 #include "engine/store/settings_store.h"
 #include "runstate/RunState.h"

@@ -1,5 +1,7 @@
 #include "track/TrackCompanions.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/physics2d/physics2d.h"
 #include "engine/store/settings_store.h"
 #include "track/MyTerrain2DGenerator.h"

@@ -1,4 +1,6 @@
 #include "vehicle/DetectCollision.h"
+
+#include <nlohmann/json.hpp>
 #include "runstate/layers.h"
 
 namespace kestrava {

@@ -1,5 +1,7 @@
 #include "vehicle/ExplosionForce2D.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kestrava {
 
 using namespace kes;

@@ -1,5 +1,7 @@
 #include "vehicle/GUIManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/input/input.h"
 
 namespace kestrava {

@@ -1,6 +1,7 @@
 #include "vehicle/VehicleSimpleControl.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/input/input.h"
 #include "runstate/camera_lead.h"

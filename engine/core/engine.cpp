@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <cxxabi.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/component.h"
 
 namespace kes {
@@ -22,6 +24,21 @@ const ClassInfo* ClassRegistry::find(std::string_view name) const {
     auto it = classes_.find(name);
     return it == classes_.end() ? nullptr : &it->second;
 }
+
+Json toJson(bool v) { return v; }
+Json toJson(int v) { return v; }
+Json toJson(int64_t v) { return v; }
+Json toJson(unsigned v) { return v; }
+Json toJson(float v) { return std::isfinite(v) ? Json(double(v)) : Json(nullptr); }
+Json toJson(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
+Json toJson(const std::string& v) { return v; }
+Json toJson(Vec2 v) { return Json::array({toJson(v.x), toJson(v.y)}); }
+Json toJson(Vec3 v) { return Json::array({toJson(v.x), toJson(v.y), toJson(v.z)}); }
+Json toJson(Color c) { return Json::array({toJson(c.r), toJson(c.g), toJson(c.b), toJson(c.a)}); }
+Json toJson(const GameObject* o) { return o ? Json(nameOf(*o)) : Json(nullptr); }
+
+size_t argumentCount(const std::vector<Json>& args) { return args.size(); }
+const Json& argument(const std::vector<Json>& args, size_t i) { return args[i]; }
 
 bool fromJson(const Json& j, bool& out) {
     if (!j.is_boolean()) return false;

@@ -13,6 +13,8 @@
 // interface buttons all go through this table.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,7 +23,7 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
@@ -33,34 +35,38 @@ class Component;
 const std::string& nameOf(const GameObject& o);
 const std::string& nameOf(const Component& c);
 
+/// Only declared here, so a component's header costs no JSON parsing; the
+/// files that build or read values include <nlohmann/json.hpp>.
 using Json = nlohmann::json;
 
-// Conversions of field values to and from the dump's JSON.
-inline Json toJson(bool v) { return v; }
-inline Json toJson(int v) { return v; }
-inline Json toJson(int64_t v) { return v; }
-inline Json toJson(unsigned v) { return v; }
-inline Json toJson(float v) { return std::isfinite(v) ? Json(double(v)) : Json(nullptr); }
-inline Json toJson(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
-inline Json toJson(const std::string& v) { return v; }
-inline Json toJson(Vec2 v) { return Json::array({toJson(v.x), toJson(v.y)}); }
-inline Json toJson(Vec3 v) { return Json::array({toJson(v.x), toJson(v.y), toJson(v.z)}); }
-inline Json toJson(Color c) { return Json::array({toJson(c.r), toJson(c.g), toJson(c.b), toJson(c.a)}); }
-inline Json toJson(const GameObject* o) { return o ? Json(nameOf(*o)) : Json(nullptr); }
-template <class T>
-Json toJson(const Ref<T>& r) {
-    if (auto* p = r.get()) return nameOf(*p);
-    return nullptr;
+// Conversions of field values to and from the dump's JSON (non-finite numbers read as null).
+Json toJson(bool v);
+Json toJson(int v);
+Json toJson(int64_t v);
+Json toJson(unsigned v);
+Json toJson(float v);
+Json toJson(double v);
+Json toJson(const std::string& v);
+Json toJson(Vec2 v);
+Json toJson(Vec3 v);
+Json toJson(Color c);
+Json toJson(const GameObject* o);
+// The templates name the JSON type through a parameter, so they are checked
+// only where they are used, with the whole type in sight.
+template <class T, class J = Json>
+J toJson(const Ref<T>& r) {
+    if (auto* p = r.get()) return J(nameOf(*p));
+    return J(nullptr);
 }
-template <class T>
-Json toJson(const std::vector<T>& v) {
-    Json a = Json::array();
+template <class T, class J = Json>
+J toJson(const std::vector<T>& v) {
+    J a = J::array();
     for (auto& e : v) a.push_back(toJson(e));
     return a;
 }
-template <class T, size_t N>
-Json toJson(const std::array<T, N>& v) {
-    Json a = Json::array();
+template <class T, size_t N, class J = Json>
+J toJson(const std::array<T, N>& v) {
+    J a = J::array();
     for (auto& e : v) a.push_back(toJson(e));
     return a;
 }
@@ -71,6 +77,9 @@ bool fromJson(const Json& j, int& out);
 bool fromJson(const Json& j, float& out);
 bool fromJson(const Json& j, double& out);
 bool fromJson(const Json& j, std::string& out);
+/// An operation's arguments, read without the whole JSON type in sight.
+size_t argumentCount(const std::vector<Json>& args);
+const Json& argument(const std::vector<Json>& args, size_t i);
 
 struct ClassInfo {
     struct Global {
@@ -114,7 +123,9 @@ public:
         return *this;
     }
     /// A computed class-wide value.
-    ClassBuilder& global(std::string name, std::function<Json()> get) {
+    template <class F>
+        requires std::is_invocable_v<F>
+    ClassBuilder& global(std::string name, F get) {
         info_.globals.push_back({std::move(name), std::move(get)});
         return *this;
     }
@@ -129,12 +140,13 @@ public:
     template <class R, class... A>
     ClassBuilder& op(std::string name, R (T::*fn)(A...)) {
         info_.ops[std::move(name)] = [fn](Component& c, const std::vector<Json>& args) -> std::string {
-            if (args.size() != sizeof...(A))
-                return "takes " + std::to_string(sizeof...(A)) + " argument(s), got " + std::to_string(args.size());
+            const size_t n = argumentCount(args);
+            if (n != sizeof...(A))
+                return "takes " + std::to_string(sizeof...(A)) + " argument(s), got " + std::to_string(n);
             std::tuple<std::decay_t<A>...> vals;
             bool ok = true;
             size_t i = 0;
-            std::apply([&](auto&... v) { ((ok = ok && fromJson(args[i++], v)), ...); }, vals);
+            std::apply([&](auto&... v) { ((ok = ok && fromJson(argument(args, i++), v)), ...); }, vals);
             if (!ok) return "argument " + std::to_string(i) + " has the wrong type or is out of range";
             std::apply([&](auto&... v) { (static_cast<T&>(c).*fn)(v...); }, vals);
             return {};

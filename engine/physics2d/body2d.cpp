@@ -1,5 +1,7 @@
 #include "engine/physics2d/box2d_bridge.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kes {
 
 using namespace phys;

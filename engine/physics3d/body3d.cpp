@@ -1,5 +1,7 @@
 #include "engine/physics3d/bullet_bridge.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kes {
 
 using namespace phys3d;

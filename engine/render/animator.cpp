@@ -1,5 +1,7 @@
 #include "engine/render/animator.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kes {
 
 float Animator::getFloat(const std::string& name) const {

@@ -1,5 +1,7 @@
 #include "engine/render/camera.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/engine.h"
 #include "engine/render/render_system.h"
 

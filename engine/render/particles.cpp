@@ -1,5 +1,7 @@
 #include "engine/render/particles.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 

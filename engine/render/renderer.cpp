@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -285,5 +286,7 @@ bool RoundedBoxRenderer::worldBounds(Vec2& min, Vec2& max) const {
     Vec2 h{size.x * 0.5f, size.y * 0.5f};
     return boundsOf(transform(), {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}}, min, max);
 }
+
+void TextMesh::dumpState(nlohmann::json& j) const { j["text"] = text; }
 
 }  // namespace kes

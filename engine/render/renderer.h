@@ -182,7 +182,7 @@ public:
     float outline = 0.06f;
     Color outlineColor{0, 0, 0, 0.8f};
     void draw(Painter& p, const View& view) override;
-    void dumpState(nlohmann::json& j) const { j["text"] = text; }
+    void dumpState(nlohmann::json& j) const;
 };
 
 /// A backdrop of vertical colour bands: a quad of `size` centred on the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/ui/ui_system.h"
@@ -350,5 +351,8 @@ void Slider::dumpState(nlohmann::json& j) const {
     j["min"] = toJson(minValue);
     j["max"] = toJson(maxValue);
 }
+
+void Text::dumpState(nlohmann::json& j) const { j["text"] = text; }
+void Button::dumpState(nlohmann::json& j) const { j["interactable"] = interactable; }
 
 }  // namespace kes

@@ -124,7 +124,7 @@ public:
     bool shrinkToFit = false;
 
     void drawGraphic(Painter& p, const RectF& r, float scale, bool greyed) override;
-    void dumpState(nlohmann::json& j) const { j["text"] = text; }
+    void dumpState(nlohmann::json& j) const;
 };
 
 /// 12500 -> "12.5K", 1234567 -> "1.2M", 3000000000 -> "3B"; below 10000 as it is.
@@ -169,7 +169,7 @@ public:
     void addReleaseCall(Component& target, std::string op);
     /// Does what a click does (automation, keyboard).
     void click();
-    void dumpState(nlohmann::json& j) const { j["interactable"] = interactable; }
+    void dumpState(nlohmann::json& j) const;
 
 protected:
     void pressStarted() override;

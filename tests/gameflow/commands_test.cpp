@@ -1,5 +1,7 @@
 // The command words of the interface and the pedal hooks.
 #include "engine/core/reflect.h"
+
+#include <nlohmann/json.hpp>
 #include "gameflow/config.h"
 #include "tests/gameflow/fixture.h"
 

@@ -1,5 +1,7 @@
 // Coins, diamonds, gems and the rising score label.
 #include "content/pickups_content.h"
+
+#include <nlohmann/json.hpp>
 #include "engine/render/renderer.h"
 #include "engine/ui/tween.h"
 #include "pickup_fixture.h"

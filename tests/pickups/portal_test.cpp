@@ -1,4 +1,6 @@
 // The teleport portal and checkpoints.
+#include <nlohmann/json.hpp>
+
 #include "content/pickups_content.h"
 #include "pickup_fixture.h"
 #include "pickups/TelePortalBehavior.h"

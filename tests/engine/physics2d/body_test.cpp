@@ -2,6 +2,8 @@
 // transforms, constraints and non-finite input.
 #include "physics_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kes::test {
 namespace {
 

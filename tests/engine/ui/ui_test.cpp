@@ -1,6 +1,7 @@
 // Interface controls driven through injected pointers: ray casts, clicks,
 // held controls, several fingers, layout scaling and immediate-mode buttons.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
