@@ -1,6 +1,7 @@
 #include "engine/physics2d/physics2d.h"
 
 #include <nlohmann/json.hpp>
+
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/store/settings_store.h"

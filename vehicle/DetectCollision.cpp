@@ -1,6 +1,7 @@
 #include "vehicle/DetectCollision.h"
 
 #include <nlohmann/json.hpp>
+
 #include "runstate/layers.h"
 
 namespace kestrava {

@@ -2,6 +2,7 @@
 #include "engine/core/reflect.h"
 
 #include <nlohmann/json.hpp>
+
 #include "gameflow/config.h"
 #include "tests/gameflow/fixture.h"
 

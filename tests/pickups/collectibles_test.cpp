@@ -2,6 +2,7 @@
 #include "content/pickups_content.h"
 
 #include <nlohmann/json.hpp>
+
 #include "engine/render/renderer.h"
 #include "engine/ui/tween.h"
 #include "pickup_fixture.h"
