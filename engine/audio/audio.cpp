@@ -269,6 +269,9 @@ double AudioSource::position(const Voice& v, double t) const {
 }
 
 bool AudioSource::finished(const Voice& v, double t, bool looping) const {
+    // A loop whose clip is still to be made goes on: asking its length would make it
+    // here, and the menu music took half of a start-up to learn it is not empty.
+    if (looping && v.clip && !v.clip->made()) return false;
     double len = v.clip ? v.clip->length() : 0.0;
     if (looping && len > 0) return false;
     return position(v, t) >= len - 1e-9;

@@ -30,6 +30,7 @@ void AudioClip::makeNow() const {
     // A NaN would turn the whole mix into noise.
     for (float& s : samples_)
         if (!std::isfinite(s)) s = 0;
+    ready_.store(true, std::memory_order_release);
 }
 
 AudioClip::AudioClip(std::string name, int sampleRate, const std::vector<int16_t>& samples)
@@ -37,6 +38,7 @@ AudioClip::AudioClip(std::string name, int sampleRate, const std::vector<int16_t
     samples_.reserve(samples.size());
     for (int16_t s : samples) samples_.push_back(float(s) / 32768.0f);
     std::call_once(made_, [] {});
+    ready_.store(true, std::memory_order_release);
 }
 
 std::vector<int16_t> AudioClip::toInt16() const {

@@ -1,6 +1,7 @@
 // Audio clips: mono PCM in memory, shared by pointer between sources.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,8 @@ public:
         std::call_once(made_, [this] { makeNow(); });
         return samples_;
     }
+    /// Whether the samples exist yet (asking for them or the length makes them).
+    bool made() const { return ready_.load(std::memory_order_acquire); }
     /// Seconds at pitch 1.
     float length() const { return rate_ > 0 ? float(samples().size()) / float(rate_) : 0.0f; }
     /// Unique for the life of the process, so a backend can cache its copy.
@@ -42,6 +45,7 @@ private:
     mutable std::vector<float> samples_;
     mutable std::function<std::vector<float>()> make_;
     mutable std::once_flag made_;
+    mutable std::atomic<bool> ready_{false};
     uint64_t id_;
 };
 

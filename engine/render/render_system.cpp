@@ -36,8 +36,12 @@ std::unique_ptr<RenderSystem> RenderSystem::create(Engine& engine, const RenderC
             return nullptr;
         }
         Uint32 rflags = cfg.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-        // Drawing in software presents in software too, so no GL library is loaded.
-        if (!cfg.gpu) rflags = SDL_RENDERER_SOFTWARE;
+        // Drawing in software presents in software too, so no GL library is loaded: SDL would
+        // otherwise put the window's surface on a GL texture, and Mesa alone is some 110 MB.
+        if (!cfg.gpu) {
+            rflags = SDL_RENDERER_SOFTWARE;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
         rs->windowRenderer_ = SDL_CreateRenderer(rs->window_, -1, rflags);
         if (!rs->windowRenderer_) rs->windowRenderer_ = SDL_CreateRenderer(rs->window_, -1, SDL_RENDERER_SOFTWARE);
         if (!rs->windowRenderer_) {

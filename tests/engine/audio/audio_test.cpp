@@ -98,6 +98,27 @@ TEST_F(NullAudioTest, ALoopingSourcePlaysUntilStopped) {
     EXPECT_FLOAT_EQ(src.time(), 0);
 }
 
+TEST_F(NullAudioTest, ALoopOfAClipNotYetMadePlaysWithoutMakingIt) {
+    int made = 0;
+    auto music = std::make_shared<AudioClip>("music", 1000, [&made] {
+        ++made;
+        return std::vector<float>(500, 0.25f);
+    });
+    src.setClip(music);
+    src.setLoop(true);
+    src.play();
+    frames(64);
+    EXPECT_TRUE(src.isPlaying());
+    EXPECT_EQ(made, 0) << "nothing listens: the music is never synthesised";
+    EXPECT_NEAR(src.time(), 0.0f, 1e-4) << "asked for its place, it is made: 1 s into a 0.5 s loop";
+    EXPECT_EQ(made, 1);
+    // Played once without a loop, a lazy clip still ends after its length.
+    auto& shot = engine.createObject("shot").addComponent<AudioSource>();
+    shot.setClip(std::make_shared<AudioClip>("beep", 1000, [] { return std::vector<float>(250, 0.5f); }));
+    shot.play();
+    EXPECT_EQ(framesPlaying(shot), 16);
+}
+
 TEST_F(NullAudioTest, PitchChangesMidwayKeepThePositionReached) {
     src.setClip(tone(0.5f));
     src.play();

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -615,40 +616,88 @@ TEST_F(Headless, LineInLocalSpaceFollowsItsObject) {
 }
 
 
+// An X server of our own (Xvfb) with SDL's video on it, for window tests;
+// `why` says what is missing when there is none.
+struct OwnDisplay {
+    pid_t server = -1;
+    std::string why;
+    OwnDisplay() {
+        const char* xvfb = "/usr/bin/Xvfb";
+        if (!std::filesystem::exists(xvfb)) {
+            why = "no Xvfb here";
+            return;
+        }
+        const std::string display = ":" + std::to_string(200 + getpid() % 500);
+        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+        server = fork();
+        if (server == 0) {
+            execl(xvfb, "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", (char*)nullptr);
+            _exit(127);
+        }
+        if (server < 0) {
+            why = "cannot start Xvfb";
+            return;
+        }
+        for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) SDL_Delay(50);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        // Earlier tests in this process may hold video on the dummy driver.
+        while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) why = std::string("no display in Xvfb: ") + SDL_GetError();
+    }
+    ~OwnDisplay() {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    }
+};
+
+// A 640x360 window without vsync, drawn on the GPU or in software.
+std::unique_ptr<RenderSystem> smallWindow(Engine& engine, bool gpu, std::string& err) {
+    RenderConfig cfg;
+    cfg.width = 640, cfg.height = 360;
+    cfg.vsync = false;
+    cfg.gpu = gpu;
+    return RenderSystem::create(engine, cfg, err);
+}
+
+bool glMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libGLX") != std::string::npos || line.find("_dri.so") != std::string::npos) return true;
+    return false;
+}
+
+// A window drawn in software presents its surface without GL: Mesa's libraries
+// alone would more than double the game's memory.
+TEST(SoftwareWindow, PresentsWithoutLoadingGL) {
+    if (glMapped()) GTEST_SKIP() << "GL was loaded by an earlier test in this process";
+    OwnDisplay x;
+    if (!x.why.empty()) GTEST_SKIP() << x.why;
+    Engine engine;
+    std::string err;
+    auto rs = smallWindow(engine, false, err);
+    ASSERT_TRUE(rs) << err;
+    buildRenderTestScene(engine);
+    engine.frame(1.0f / 60);
+    engine.frame(1.0f / 60);
+    EXPECT_FALSE(rs->gpu());
+    EXPECT_FALSE(glMapped());
+}
+
 // Under Xvfb, Mesa's GL is a real accelerated renderer: a GPU window's frame,
 // read back as F12 does, is close to the software picture of the same frame.
 // Without Xvfb (or without GL in it) this is a manual check and skips.
 TEST(GpuWindow, DrawsTheRenderTestSceneCloseToTheSoftwarePicture) {
-    const char* xvfb = "/usr/bin/Xvfb";
-    if (!std::filesystem::exists(xvfb)) GTEST_SKIP() << "no Xvfb here";
-    const std::string display = ":" + std::to_string(200 + getpid() % 500);
-    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-    pid_t server = fork();
-    if (server == 0) {
-        execl(xvfb, "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", (char*)nullptr);
-        _exit(127);
-    }
-    ASSERT_GT(server, 0);
-    struct Stop {
-        pid_t pid;
-        ~Stop() {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    } stop{server};
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) SDL_Delay(50);
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    // Earlier tests in this process may hold video on the dummy driver.
-    while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display in Xvfb: " << SDL_GetError();
+    OwnDisplay x;
+    if (!x.why.empty()) GTEST_SKIP() << x.why;
     {
         Engine engine;
-        RenderConfig cfg;
-        cfg.width = 640, cfg.height = 360;
-        cfg.vsync = false;
         std::string err;
-        auto rs = RenderSystem::create(engine, cfg, err);
+        auto rs = smallWindow(engine, true, err);
         ASSERT_TRUE(rs) << err;
         if (!rs->gpu()) GTEST_SKIP() << "no accelerated renderer in Xvfb";
         buildRenderTestScene(engine);
@@ -690,7 +739,6 @@ TEST(GpuWindow, DrawsTheRenderTestSceneCloseToTheSoftwarePicture) {
         std::filesystem::remove_all(folder);
         rs.reset();
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
