@@ -1,6 +1,7 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "engine/core/object.h"
@@ -42,15 +43,73 @@ void UISystem::layoutIfStale() {
     if (laidOutInFrame_ != engine_.time().frameCount) layout();
 }
 
+bool UISystem::Inputs::operator==(const Inputs& o) const {
+    // Bitwise, so equal inputs always lay out to equal rectangles.
+    return flags == o.flags && std::memcmp(v, o.v, sizeof v) == 0;
+}
+
+bool UISystem::CanvasInputs::operator==(const CanvasInputs& o) const {
+    return canvas == o.canvas && live == o.live && sortingOrder == o.sortingOrder && std::memcmp(v, o.v, sizeof v) == 0;
+}
+
+UISystem::Inputs UISystem::inputsOf(GameObject& o, const Parts& p) const {
+    Inputs in;
+    in.flags = 1 | (hits(p) ? 16u : 0u);
+    float* v = in.v;
+    if (const RectTransform* rt = p.rect)
+        for (Vec2 a : {rt->anchorMin, rt->anchorMax, rt->pivot, rt->size, rt->offset}) *v++ = a.x, *v++ = a.y;
+    else
+        v += 10;
+    const Vec3 lp = o.transform().localPosition(), ls = o.transform().localScale();
+    *v++ = lp.x, *v++ = lp.y, *v++ = ls.x, *v++ = ls.y;
+    if (const Selectable* sel = p.selectable) {
+        in.flags |= (sel->enabled() ? 2u : 0u) | (sel->interactable ? 4u : 0u) | (sel->pressed() ? 8u : 0u);
+        for (const Color& c : {sel->normalTint, sel->pressedTint}) *v++ = c.r, *v++ = c.g, *v++ = c.b, *v++ = c.a;
+    }
+    return in;
+}
+
+UISystem::CanvasInputs UISystem::canvasInputsOf(Canvas* c) {
+    const bool live = Engine::isLive(c) && c->enabled();
+    return {c, live, c->sortingOrder, {c->referenceResolution.x, c->referenceResolution.y, c->matchWidthOrHeight, c->fitInside ? 1.0f : 0.0f}};
+}
+
+bool UISystem::layoutStale() const {
+    if (laidOutStructure_ != engine_.structureVersion() || laidOutHierarchy_ != Transform::hierarchyChanges() ||
+        !(laidOutScreen_ == screen()))
+        return true;
+    const auto& all = engine_.tracked<Canvas>();
+    if (all.size() != canvasInputs_.size()) return true;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (!(canvasInputsOf(static_cast<Canvas*>(all[i])) == canvasInputs_[i])) return true;
+    for (const Watched& w : watched_) {
+        GameObject& o = *w.object;
+        if (!w.parts) {
+            if (o.activeSelf() && !o.isDestroyed()) return true;
+            continue;
+        }
+        if (!o.activeSelf() || o.isDestroyed() || !(inputsOf(o, *w.parts) == w.inputs)) return true;
+    }
+    return false;
+}
+
 void UISystem::layout() {
     laidOutInFrame_ = engine_.time().frameCount;
+    if (!layoutStale()) return;
+    ++layouts_;
     entries_.clear();
+    watched_.clear();
     Vec2 s = screen();
+    laidOutScreen_ = s;
+    laidOutStructure_ = engine_.structureVersion();
+    laidOutHierarchy_ = Transform::hierarchyChanges();
     std::vector<Canvas*>& canvases = canvases_;
     canvases.clear();
+    canvasInputs_.clear();
     const auto& all = engine_.tracked<Canvas>();
     for (size_t i = 0; i < all.size(); ++i) {
         auto* c = static_cast<Canvas*>(all[i]);
+        canvasInputs_.push_back(canvasInputsOf(c));
         if (!Engine::isLive(c) || !c->enabled()) continue;
         GameObject* up = c->gameObject().parent();
         if (up && up->getComponentInParent<Canvas>()) continue;  // drawn with its outer canvas
@@ -95,9 +154,14 @@ bool UISystem::hits(const Parts& p) const {
 
 void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool isRoot,
                           Selectable* controlAbove) {
-    if (!o.activeSelf() || o.isDestroyed()) return;
+    if (!o.activeSelf() || o.isDestroyed()) {
+        watched_.push_back({&o, nullptr, {}});
+        return;
+    }
     RectF r = parent;
     const Parts& parts = partsOf(o);
+    watched_.push_back({&o, &parts, inputsOf(o, parts)});
+    const bool hit = watched_.back().inputs.flags & 16u;
     auto* rt = parts.rect;
     if (rt && !isRoot) {
         float ax0 = parent.x + rt->anchorMin.x * parent.w, ax1 = parent.x + rt->anchorMax.x * parent.w;
@@ -132,7 +196,7 @@ void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool 
     Selectable* control = sel && sel->enabled() ? (sel->interactable ? sel : nullptr)
                           : parts.canvas ? nullptr
                                          : controlAbove;
-    entries_.push_back({&o, r, scale, greyed, canvasRank_, sel, control, hits(parts)});
+    entries_.push_back({&o, r, scale, greyed, canvasRank_, sel, control, hit});
     for (GameObject* ch : o.children()) layoutNode(*ch, r, scale, greyed, false, control);
 }
 
@@ -163,6 +227,8 @@ Selectable* UISystem::controlInLayout(Vec2 px) const {
 const std::vector<Reachable>& UISystem::reachableControls() {
     layout();
     std::vector<Reachable>& out = reachable_;
+    if (reachableFor_ == layouts_) return out;
+    reachableFor_ = layouts_;
     out.clear();
     const Vec2 s = screen();
     for (auto& e : entries_) {

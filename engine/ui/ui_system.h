@@ -49,6 +49,9 @@ public:
     RectF rectOf(GameObject& o);
     /// Lays the canvases out unless that was done in this frame already.
     void layoutIfStale();
+    /// How many times the canvases were laid out anew: a layout asked for when
+    /// nothing it reads has changed keeps the last one.
+    uint64_t layouts() const { return layouts_; }
     /// Every control a pointer could press at its centre inside the screen,
     /// in drawing order, from this frame's layout.
     /// Valid until the next call (the list is kept, so a frame asking for it allocates nothing).
@@ -105,6 +108,28 @@ private:
         Vec2 last;
         bool alive = false;
     };
+    // What laying out one object read, to tell whether its last layout still holds.
+    struct Inputs {
+        uint32_t flags = 0;
+        float v[22] = {};
+        bool operator==(const Inputs& o) const;
+    };
+    struct Watched {
+        GameObject* object;
+        const Parts* parts;  // nullptr for an object that was inactive or going
+        Inputs inputs;
+    };
+    struct CanvasInputs {
+        Canvas* canvas;
+        bool live;
+        int sortingOrder;
+        float v[4];
+        bool operator==(const CanvasInputs& o) const;
+    };
+    Inputs inputsOf(GameObject& o, const Parts& p) const;
+    static CanvasInputs canvasInputsOf(Canvas* c);
+    /// Whether anything the last layout read has changed since.
+    bool layoutStale() const;
     void layout();
     void layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool isRoot, Selectable* controlAbove);
     /// The control a press at `px` lands on, from the last layout.
@@ -116,6 +141,11 @@ private:
     Engine& engine_;
     std::vector<Entry> entries_;
     std::vector<Reachable> reachable_;
+    uint64_t reachableFor_ = ~uint64_t(0);  // the layout `reachable_` was found in
+    std::vector<Watched> watched_;
+    std::vector<CanvasInputs> canvasInputs_;
+    Vec2 laidOutScreen_{-1, -1};
+    uint64_t laidOutStructure_ = ~uint64_t(0), laidOutHierarchy_ = ~uint64_t(0), layouts_ = 0;
     std::vector<Canvas*> canvases_;
     uint64_t laidOutInFrame_ = ~uint64_t(0);
     std::map<int, Track> tracks_;

@@ -1,5 +1,8 @@
 // Interface controls driven through injected pointers: ray casts, clicks,
 // held controls, several fingers, layout scaling and immediate-mode buttons.
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -201,6 +204,106 @@ TEST_F(Ui, LayoutScalesWithTheScreenHeight) {
     EXPECT_EQ(uis().rectOf(back.gameObject()), (RectF{10, 10, 1260, 700}));
     back.gameObject().transform().setLocalScale({0.5f, 0.5f, 1});
     EXPECT_EQ(uis().rectOf(back.gameObject()), (RectF{325, 185, 630, 350}));
+}
+
+// Sizes a pill to its caption, as the game's counters do.
+struct FitToText : Component {
+    static constexpr const char* kClassName = "UiTestFitToText";
+    void update() {
+        if (auto* t = gameObject().getComponent<Text>()) gameObject().getComponent<RectTransform>()->size.x = 20 + 18.0f * t->text.size();
+    }
+};
+
+TEST_F(Ui, TheLayoutFollowsEveryChangeItReadsAndASteadyFrameLaysOutNothing) {
+    Image& panel = ui::panel(*canvas, "Panel", {{0.5f, 0.5f}, {0, 0}, {600, 400}});
+    Button& ok = ui::button(panel.gameObject(), "Ok", "OK", {{0.5f, 0.5f}, {0, 100}, {200, 80}});
+    Button& other = ui::button(panel.gameObject(), "Other", "NO", {{0.5f, 0.5f}, {0, -100}, {200, 80}});
+    Text& caption = ui::label(panel.gameObject(), "Caption", "HI", {{0, 0}, {10, 10}, {50, 40}, {0, 0}});
+    caption.gameObject().addComponent<FitToText>();
+    auto& rt = *ok.gameObject().getComponent<RectTransform>();
+    auto reachRect = [&](Selectable& s) -> std::optional<RectF> {
+        for (const Reachable& r : uis().reachableControls())
+            if (r.control == &s) return r.rect;
+        return std::nullopt;
+    };
+    // The keyboard leads: focus asks for the reachable controls every frame.
+    input.injectKey("Down", true);
+    frame();
+    input.injectKey("Down", false);
+    frame();
+    ASSERT_EQ(uis().focus().device(), "keyboard");
+    const RectF base = uis().rectOf(ok.gameObject());
+    ASSERT_EQ(base, (RectF{540, 420, 200, 80}));
+
+    auto steady = [&](const char* when) {
+        frame();
+        const uint64_t before = uis().layouts();
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_EQ(uis().layouts(), before) << "a steady frame laid out again " << when;
+    };
+    steady("at the start");
+
+    struct Case {
+        const char* what;
+        std::function<void()> change, undo;
+        std::optional<RectF> okRect;  // none: the control cannot be reached
+    };
+    const Case cases[] = {
+        {"move", [&] { ok.gameObject().transform().setLocalPosition({50, 0, 0}); },
+         [&] { ok.gameObject().transform().setLocalPosition({0, 0, 0}); }, RectF{590, 420, 200, 80}},
+        {"offset", [&] { rt.offset.y = 120; }, [&] { rt.offset.y = 100; }, RectF{540, 440, 200, 80}},
+        {"resize", [&] { rt.size = {300, 80}; }, [&] { rt.size = {200, 80}; }, RectF{490, 420, 300, 80}},
+        {"anchor", [&] { rt.setAnchor({0, 0.5f}); }, [&] { rt.setAnchor({0.5f, 0.5f}); }, RectF{240, 420, 200, 80}},
+        {"scale the panel", [&] { panel.gameObject().transform().setLocalScale({0.5f, 0.5f, 1}); },
+         [&] { panel.gameObject().transform().setLocalScale({1, 1, 1}); }, RectF{590, 390, 100, 40}},
+        {"hide the panel", [&] { panel.gameObject().setActive(false); }, [&] { panel.gameObject().setActive(true); },
+         std::nullopt},
+        {"hide the button", [&] { ok.gameObject().setActive(false); }, [&] { ok.gameObject().setActive(true); },
+         std::nullopt},
+        {"turn the control off", [&] { ok.setEnabled(false); }, [&] { ok.setEnabled(true); }, std::nullopt},
+        {"grey it out", [&] { ok.interactable = false; }, [&] { ok.interactable = true; }, std::nullopt},
+        {"cover it", [&] { other.gameObject().transform().setLocalPosition({0, -200, 0}); },
+         [&] { other.gameObject().transform().setLocalPosition({0, 0, 0}); }, std::nullopt},
+        {"window size", [&] { Camera::setFallbackScreenSize(2400, 1080); },
+         [&] { Camera::setFallbackScreenSize(1280, 720); }, RectF{1050, 630, 300, 120}},
+        {"canvas scaling", [&] { canvas->getComponent<Canvas>()->referenceResolution = {640, 360}; },
+         [&] { canvas->getComponent<Canvas>()->referenceResolution = {1280, 720}; }, RectF{440, 480, 400, 160}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = uis().layouts();
+        c.change();
+        frame();
+        EXPECT_GT(uis().layouts(), before);
+        EXPECT_EQ(reachRect(ok), c.okRect);
+        if (c.okRect) {
+            EXPECT_EQ(rt.rect(), *c.okRect);
+            EXPECT_EQ(uis().controlAt(c.okRect->center()), &ok);
+        } else {
+            EXPECT_NE(uis().controlAt(base.center()), &ok);
+        }
+        steady(c.what);
+        c.undo();
+        frame();
+        EXPECT_EQ(reachRect(ok), base);
+        EXPECT_EQ(uis().controlAt(base.center()), &ok);
+    }
+
+    // A caption sized by its text: the pill follows the new text in the next frame.
+    const float wide = uis().rectOf(caption.gameObject()).w;
+    caption.text = "HELLO THERE";
+    frame();
+    EXPECT_EQ(uis().rectOf(caption.gameObject()).w, wide + 18 * 9);
+    steady("after the text changed");
+
+    // A new control in the panel is reachable in the frame it appears; a removed one is gone.
+    Button& added = ui::button(panel.gameObject(), "Added", "+", {{0, 0}, {60, 60}, {80, 80}});
+    frame();
+    EXPECT_EQ(reachRect(added), (RectF{360, 180, 80, 80}));
+    engine.destroy(&added.gameObject());
+    frame();
+    EXPECT_EQ(uis().controlAt({400, 220}), nullptr);
+    for (const Reachable& r : uis().reachableControls()) EXPECT_NE(r.control->gameObject().name, "Added");
 }
 
 TEST_F(Ui, SliderAndImageReportTheirState) {
