@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ kes::MeshRenderer& shape(GameObject& o, std::vector<Vec2> pts, Color c, int orde
     return m;
 }
 
-std::vector<Vec2> ellipse(Vec2 c, float rx, float ry, int n = 32, float from = 0, float to = 360) {
+std::vector<Vec2> ellipseNow(Vec2 c, float rx, float ry, int n, float from, float to) {
     std::vector<Vec2> pts;
     bool full = std::fabs(to - from) >= 360;
     int count = full ? n : n + 1;
@@ -80,6 +81,24 @@ std::vector<Vec2> ellipse(Vec2 c, float rx, float ry, int n = 32, float from = 0
         pts.push_back({c.x + rx * std::cos(a), c.y + ry * std::sin(a)});
     }
     return pts;
+}
+
+// Every coin of every tile asks for the same few outlines: each is worked out once (the main
+// thread's; bounded, it starts afresh when full).
+std::vector<Vec2> ellipse(Vec2 c, float rx, float ry, int n = 32, float from = 0, float to = 360) {
+    struct Entry {
+        float key[7];
+        std::vector<Vec2> pts;
+    };
+    static std::vector<Entry> known;
+    const float key[7] = {c.x, c.y, rx, ry, float(n), from, to};
+    for (const Entry& e : known)
+        if (std::memcmp(e.key, key, sizeof key) == 0) return e.pts;
+    if (known.size() >= 64) known.clear();
+    Entry e{{}, ellipseNow(c, rx, ry, n, from, to)};
+    std::memcpy(e.key, key, sizeof key);
+    known.push_back(std::move(e));
+    return known.back().pts;
 }
 
 // Cheap deterministic jitter so every stone has its own outline.

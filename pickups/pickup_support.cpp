@@ -50,7 +50,9 @@ void restartPulse(std::string_view tag) {
 }
 
 kes::Tween& addCollectTween(kes::GameObject& o) {
-    auto& tween = o.addComponent<kes::Tween>(kes::TweenData::collect({0, 16, 0}, 0.8f, 0.6f));
+    // Every coin, gem and can of a tile plays the same animation: made once, copied into each.
+    static const kes::TweenData collect = kes::TweenData::collect({0, 16, 0}, 0.8f, 0.6f);
+    auto& tween = o.addComponent<kes::Tween>(collect);
     tween.completeOperation = "OnComplete";
     // The art's own alphas (a faint glow stays faint) are taken when the fade first runs.
     auto art = std::make_shared<std::vector<std::pair<kes::Ref<kes::Renderer>, float>>>();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace kes {
 
@@ -307,8 +308,9 @@ void Engine::releaseRemoved(size_t budget) {
 }
 
 void Engine::processRemovals() {
-    // A quarter of a long backlog at least, so removals faster than the budget never pile up.
-    releaseRemoved(std::max(kReleasedPerFrame, removed_.size() / 4));
+    // A sixteenth of a long backlog at least, so removals faster than the budget never pile up,
+    // while a whole tile's objects are freed over the frames until the next one.
+    releaseRemoved(std::max(kReleasedPerFrame, removed_.size() / 16));
     // Hooks run here may destroy more; keep going until nothing is queued.
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
         auto comps = std::move(componentDestroyQueue_);
@@ -322,6 +324,7 @@ void Engine::processRemovals() {
             c->destroyed_ = true;
             if (c->awoken_ && c->hooks().onDestroy) c->hooks().onDestroy(c);
             listsDirty_ = true;
+            componentsGone_ = true;
         }
         auto objs = std::move(destroyQueue_);
         destroyQueue_.clear();
@@ -335,12 +338,17 @@ void Engine::processRemovals() {
             r.handle = {};
         }
     std::erase_if(routines_, [](const RoutineEntry& r) { return !r.handle; });
-    // Free in two passes: detach from surviving parents, then release.
+    // Free in two passes: detach from surviving parents, then release. Surviving objects are
+    // only looked through when one of their own components went.
+    const bool componentsGone = std::exchange(componentsGone_, false);
+    bool anyDead = false;
     for (auto& o : objects_) {
         if (!o->destroyPending_) {
-            std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+            if (componentsGone)
+                std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
             continue;
         }
+        anyDead = true;
         untag(*o, o->tag.str());
         if (o->parent_ && !o->parent_->destroyPending_) {
             auto& sib = o->parent_->children_;
@@ -349,16 +357,14 @@ void Engine::processRemovals() {
     }
     // Out of the scene now, and every Ref to them reads empty now; their memory is given back a
     // few objects a frame, so the frame that removes a whole tile does not also pay for freeing it.
-    auto dead = std::stable_partition(objects_.begin(), objects_.end(),
-                                      [](const std::unique_ptr<GameObject>& o) { return !o->destroyPending_; });
-    if (dead != objects_.end()) {
-        for (auto it = dead; it != objects_.end(); ++it) {
-            GameObject& o = **it;
-            static_cast<Anchored&>(o).anchor()->target = nullptr;
-            for (auto& c : o.components_) static_cast<Anchored&>(*c).anchor()->target = nullptr;
-            removed_.push_back(std::move(*it));
+    if (anyDead) {
+        for (auto& slot : objects_) {
+            if (!slot->destroyPending_) continue;
+            static_cast<Anchored&>(*slot).anchor()->target = nullptr;
+            for (auto& c : slot->components_) static_cast<Anchored&>(*c).anchor()->target = nullptr;
+            removed_.push_back(std::move(slot));
         }
-        objects_.erase(dead, objects_.end());
+        std::erase(objects_, nullptr);
         Transform::hierarchyChanged();
     }
     listsDirty_ = false;

@@ -277,7 +277,7 @@ private:
     void processRemovals();
     /// Frees up to `budget` of the objects already taken out of the scene.
     void releaseRemoved(size_t budget);
-    static constexpr size_t kReleasedPerFrame = 96;
+    static constexpr size_t kReleasedPerFrame = 32;
     void destroyNow(GameObject& o);
     void performSceneLoad(int number);
     void compactLists();
@@ -306,6 +306,7 @@ private:
     uint64_t serial_ = 0, invokeOrder_ = 0;
     int building_ = 0;
     bool listsDirty_ = false;
+    bool componentsGone_ = false;  // a component of an object that stays was destroyed
     mutable uint64_t sceneWalks_ = 0;
     uint64_t removalRounds_ = 0;
     // Tagged objects by tag, each list in creation order.

@@ -123,6 +123,13 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     };
     std::unordered_multimap<size_t, CutOutline> cutOutlines;
     const CutOutline& cut(const std::vector<b2Vec2>& outline);
+    // Kept between builds: a tile brings hundreds of colliders in one frame, each would allocate these anew.
+    struct BuildScratch {
+        std::vector<ColliderShape2D> shapes;
+        std::vector<b2Vec2> mapped;
+        std::vector<b2CircleShape> circles;
+        std::vector<b2PolygonShape> polys;
+    } scratch;
     bool ownersDirty = true, orderDirty = true, jointsDirty = true, collidersDirty = true;
     uint64_t settingsSeen = 0;
     uint64_t writesSeen = ~0ull;  // Transform::writeCount() once every write so far was accounted for

@@ -247,11 +247,11 @@ void PhysicsWorld2D::Impl::buildCollider(Collider2D& c) {
     // Collider space -> the body's frame (position and rotation, no scale), metres.
     auto toFrame = [&](Vec2 p) { return toM(rotate2(t.transformPoint(Vec3(p)).xy() - framePos, -frameAngle)); };
 
-    std::vector<ColliderShape2D> shapes;
+    auto& [shapes, mapped, circles, polys] = scratch;
+    shapes.clear();
+    circles.clear();
+    polys.clear();
     c.shapes(shapes);
-    std::vector<b2Vec2> mapped;
-    std::vector<b2CircleShape> circles;
-    std::vector<b2PolygonShape> polys;
     std::vector<std::unique_ptr<b2ChainShape>> chains;  // owns its vertices: not copyable
     for (size_t si = 0; si < shapes.size(); ++si) {
         const ColliderShape2D& s = shapes[si];

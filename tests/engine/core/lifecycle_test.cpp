@@ -129,6 +129,45 @@ TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrame) {
     EXPECT_EQ(engine.find("kid"), nullptr);
 }
 
+// Removing objects keeps the order of those that stay; a component destroyed on its own
+// leaves its object in the frame it goes, whether or not objects go in the same frame.
+TEST_F(LifecycleTest, RemovalsKeepTheOrderOfWhatStaysAndDropLoneComponents) {
+    std::vector<GameObject*> all;
+    for (int i = 0; i < 8; ++i) {
+        auto& o = engine.createObject("o" + std::to_string(i));
+        o.addComponent<Recorder>("keep" + std::to_string(i));
+        all.push_back(&o);
+    }
+    struct Case {
+        std::vector<int> objects, components;
+    };
+    const Case cases[] = {{{1, 4}, {}}, {{}, {2}}, {{6}, {3}}};
+    std::vector<std::string> expected;
+    for (auto* o : all) expected.push_back(o->name);
+    for (const Case& c : cases) {
+        for (int i : c.objects) {
+            engine.destroy(all[size_t(i)]);
+            std::erase(expected, "o" + std::to_string(i));
+        }
+        std::vector<Ref<Recorder>> goneParts;
+        for (int i : c.components) {
+            auto* r = all[size_t(i)]->getComponent<Recorder>();
+            goneParts.emplace_back(r);
+            engine.destroy(r);
+        }
+        engine.frame(0.016f);
+        std::vector<std::string> names;
+        for (auto* o : engine.allObjects()) names.push_back(o->name);
+        EXPECT_EQ(names, expected);
+        for (int i : c.components) {
+            EXPECT_EQ(all[size_t(i)]->getComponent<Recorder>(), nullptr) << i;
+            EXPECT_EQ(count("keep" + std::to_string(i) + ":destroy"), 1) << i;
+        }
+        for (auto& r : goneParts) EXPECT_FALSE(r);
+    }
+    EXPECT_NE(all[0]->getComponent<Recorder>(), nullptr);
+}
+
 struct Freed : Component {
     static inline int count = 0;
     ~Freed() override { ++count; }
