@@ -125,7 +125,8 @@ struct GameRig {
     std::unique_ptr<kes::InputSystem> input;
     std::unique_ptr<kes::AudioSystem> audio;
 
-    GameRig() {
+    /// On the main menu with the keyboard leading, or driving (throttle held).
+    explicit GameRig(bool drive = true) {
         engine.log().setConsoleLevel(kes::LogLevel::Error);
         kes::Physics2D::resetSettings();
         engine.setStore(store.get());
@@ -135,6 +136,13 @@ struct GameRig {
         engine.addScene("Game", [](kes::Engine& e) { content::buildGameScene(e); });
         engine.loadScene(0);
         frames(60);
+        if (!drive) {
+            input->injectKey("Down", true);
+            frames(1);
+            input->injectKey("Down", false);
+            frames(30);
+            return;
+        }
         for (const char* b : {"PlayBtn", "EnvNextBtn", "VehicleNextBtn", "StartRunBtn"}) {
             if (auto* o = engine.find(b, true))
                 if (auto* btn = o->getComponent<kes::Button>()) btn->click();
@@ -217,5 +225,12 @@ void BM_HeadlessDrivingFrame(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeadlessDrivingFrame);
+
+// A main menu frame while the keyboard leads: the focus asks for the reachable controls every frame.
+void BM_MenuFrameKeysLead(benchmark::State& state) {
+    GameRig rig(false);
+    for (auto _ : state) rig.engine.frame(kFrame);
+}
+BENCHMARK(BM_MenuFrameKeysLead);
 
 }  // namespace

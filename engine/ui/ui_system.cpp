@@ -43,30 +43,39 @@ void UISystem::layoutIfStale() {
     if (laidOutInFrame_ != engine_.time().frameCount) layout();
 }
 
-bool UISystem::Inputs::operator==(const Inputs& o) const {
-    // Bitwise, so equal inputs always lay out to equal rectangles.
-    return flags == o.flags && std::memcmp(v, o.v, sizeof v) == 0;
-}
-
 bool UISystem::CanvasInputs::operator==(const CanvasInputs& o) const {
     return canvas == o.canvas && live == o.live && sortingOrder == o.sortingOrder && std::memcmp(v, o.v, sizeof v) == 0;
 }
 
-UISystem::Inputs UISystem::inputsOf(GameObject& o, const Parts& p) const {
+bool UISystem::hits(const Watched& w) {
+    for (Graphic* g : w.graphics)
+        if (g && !g->destroyed_ && g->enabled() && g->raycastTarget) return true;
+    return w.selectable && !w.selectable->destroyed_ && w.selectable->enabled();
+}
+
+UISystem::Inputs UISystem::inputsOf(const Watched& w) const {
     Inputs in;
-    in.flags = 1 | (hits(p) ? 16u : 0u);
-    float* v = in.v;
-    if (const RectTransform* rt = p.rect)
-        for (Vec2 a : {rt->anchorMin, rt->anchorMax, rt->pivot, rt->size, rt->offset}) *v++ = a.x, *v++ = a.y;
-    else
-        v += 10;
-    const Vec3 lp = o.transform().localPosition(), ls = o.transform().localScale();
-    *v++ = lp.x, *v++ = lp.y, *v++ = ls.x, *v++ = ls.y;
-    if (const Selectable* sel = p.selectable) {
-        in.flags |= (sel->enabled() ? 2u : 0u) | (sel->interactable ? 4u : 0u) | (sel->pressed() ? 8u : 0u);
-        for (const Color& c : {sel->normalTint, sel->pressedTint}) *v++ = c.r, *v++ = c.g, *v++ = c.b, *v++ = c.a;
+    in.flags = 1 | ((w.few ? hits(w) : hits(*w.parts)) ? 16u : 0u);
+    if (const RectTransform* rt = w.rect) {
+        const Vec2 fields[] = {rt->anchorMin, rt->anchorMax, rt->pivot, rt->size, rt->offset};
+        for (int i = 0; i < 5; ++i) in.v[2 * i] = fields[i].x, in.v[2 * i + 1] = fields[i].y;
     }
+    const Transform& t = w.object->transform();
+    const Vec3 lp = t.localPosition(), ls = t.localScale();
+    in.v[10] = lp.x, in.v[11] = lp.y, in.v[12] = ls.x, in.v[13] = ls.y;
+    if (const Selectable* sel = w.parts->selectable)
+        in.flags |= (sel->enabled() ? 2u : 0u) | (sel->interactable ? 4u : 0u) | (sel->pressed() ? 8u : 0u);
     return in;
+}
+
+UISystem::Watched UISystem::watch(GameObject& o, const Parts& p) const {
+    Watched w{&o, &p, p.rect, nullptr, {nullptr, nullptr}, p.graphics.size() <= 2 && p.selectables.size() <= 1, {}};
+    if (w.few) {
+        w.selectable = p.selectables.empty() ? nullptr : p.selectables[0];
+        for (size_t i = 0; i < p.graphics.size(); ++i) w.graphics[i] = p.graphics[i];
+    }
+    w.inputs = inputsOf(w);
+    return w;
 }
 
 UISystem::CanvasInputs UISystem::canvasInputsOf(Canvas* c) {
@@ -88,7 +97,7 @@ bool UISystem::layoutStale() const {
             if (o.activeSelf() && !o.isDestroyed()) return true;
             continue;
         }
-        if (!o.activeSelf() || o.isDestroyed() || !(inputsOf(o, *w.parts) == w.inputs)) return true;
+        if (!o.activeSelf() || o.isDestroyed() || !(inputsOf(w) == w.inputs)) return true;
     }
     return false;
 }
@@ -155,12 +164,12 @@ bool UISystem::hits(const Parts& p) const {
 void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool isRoot,
                           Selectable* controlAbove) {
     if (!o.activeSelf() || o.isDestroyed()) {
-        watched_.push_back({&o, nullptr, {}});
+        watched_.push_back({&o, nullptr, nullptr, nullptr, {nullptr, nullptr}, true, {}});
         return;
     }
     RectF r = parent;
     const Parts& parts = partsOf(o);
-    watched_.push_back({&o, &parts, inputsOf(o, parts)});
+    watched_.push_back(watch(o, parts));
     const bool hit = watched_.back().inputs.flags & 16u;
     auto* rt = parts.rect;
     if (rt && !isRoot) {
@@ -187,7 +196,6 @@ void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool 
             r = {c.x - r.w * 0.47f, c.y - r.h * 0.47f + 2 * scale, r.w * 0.94f, r.h * 0.94f};
             scale *= 0.94f;
         }
-        if (Graphic* g = parts.graphic) g->stateTint = down ? sel->pressedTint : sel->normalTint;
     }
     if (rt) rt->rect_ = r;
     if (auto* s = dynamic_cast<Slider*>(sel)) s->lastRect_ = r;
@@ -196,7 +204,7 @@ void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool 
     Selectable* control = sel && sel->enabled() ? (sel->interactable ? sel : nullptr)
                           : parts.canvas ? nullptr
                                          : controlAbove;
-    entries_.push_back({&o, r, scale, greyed, canvasRank_, sel, control, hit});
+    entries_.push_back({&o, r, scale, greyed, canvasRank_, sel, control, sel && sel->enabled() ? parts.graphic : nullptr, hit});
     for (GameObject* ch : o.children()) layoutNode(*ch, r, scale, greyed, false, control);
 }
 
@@ -331,6 +339,11 @@ void UISystem::beginFrame() {
 void UISystem::drawOverlay(Painter& p) {
     layout();
     for (auto& e : entries_) {
+        // Tinted as drawn, so a changed tint shows without a new layout.
+        if (e.tinted) {
+            const bool down = e.selectable->pressed() && e.selectable->interactable;
+            e.tinted->stateTint = down ? e.selectable->pressedTint : e.selectable->normalTint;
+        }
         for (auto& c : e.object->components()) {
             if (c->destroyed_ || !c->enabled()) continue;
             if (auto* g = dynamic_cast<Graphic*>(c.get()))

@@ -7,6 +7,7 @@
 // the release on the same control.
 #pragma once
 
+#include <bit>
 #include <map>
 #include <unordered_map>
 #include <string>
@@ -101,6 +102,7 @@ private:
         int canvas;
         Selectable* selectable;  // the object's own, enabled or not
         Selectable* control;     // what a press here presses (the nearest enabled one up to the canvas)
+        Graphic* tinted;         // the graphic the object's enabled control tints, or nullptr
         bool hits;               // pointers hit the element and stop at it
     };
     struct Track {
@@ -110,15 +112,27 @@ private:
     };
     // What laying out one object read, to tell whether its last layout still holds.
     struct Inputs {
+        float v[14] = {};  // the rect fields, then the local position and scale in x and y
         uint32_t flags = 0;
-        float v[22] = {};
-        bool operator==(const Inputs& o) const;
+        bool operator==(const Inputs& o) const {
+            // Bitwise, so equal inputs always lay out to equal rectangles.
+            for (int i = 0; i < 14; ++i)
+                if (std::bit_cast<uint32_t>(v[i]) != std::bit_cast<uint32_t>(o.v[i])) return false;
+            return flags == o.flags;
+        }
     };
+    // The parts are copied in, as the check runs every frame and each pointer followed costs.
     struct Watched {
         GameObject* object;
         const Parts* parts;  // nullptr for an object that was inactive or going
+        RectTransform* rect;
+        Selectable* selectable;  // the only one, or nullptr
+        Graphic* graphics[2];    // up to two; more, or more than one control: `parts` is asked
+        bool few;
         Inputs inputs;
     };
+    Watched watch(GameObject& o, const Parts& p) const;
+    static bool hits(const Watched& w);
     struct CanvasInputs {
         Canvas* canvas;
         bool live;
@@ -126,7 +140,7 @@ private:
         float v[4];
         bool operator==(const CanvasInputs& o) const;
     };
-    Inputs inputsOf(GameObject& o, const Parts& p) const;
+    Inputs inputsOf(const Watched& w) const;
     static CanvasInputs canvasInputsOf(Canvas* c);
     /// Whether anything the last layout read has changed since.
     bool layoutStale() const;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -304,6 +305,36 @@ TEST_F(Ui, TheLayoutFollowsEveryChangeItReadsAndASteadyFrameLaysOutNothing) {
     frame();
     EXPECT_EQ(uis().controlAt({400, 220}), nullptr);
     for (const Reachable& r : uis().reachableControls()) EXPECT_NE(r.control->gameObject().name, "Added");
+}
+
+TEST_F(Ui, AControlIsDrawnWithTheTintOfItsState) {
+    Button& b = button("Tinted", {300, 300});
+    auto& look = *b.gameObject().getComponent<Image>();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    auto draw = [&] {
+        Painter p(r, nullptr, s->w, s->h, s);
+        uis().drawOverlay(p);
+    };
+    frame();
+    draw();
+    EXPECT_EQ(look.stateTint, b.normalTint);
+    input.injectPointerDown(1, {300, 300});
+    frame();
+    draw();
+    EXPECT_EQ(look.stateTint, b.pressedTint);
+    // A tint changed while held shows at once, though it moves no rectangle.
+    const uint64_t layouts = uis().layouts();
+    b.pressedTint = Color{0.5f, 0.1f, 0.1f, 1};
+    draw();
+    EXPECT_EQ(look.stateTint, b.pressedTint);
+    EXPECT_EQ(uis().layouts(), layouts);
+    input.injectPointerUp(1);
+    frame();
+    draw();
+    EXPECT_EQ(look.stateTint, b.normalTint);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(s);
 }
 
 TEST_F(Ui, SliderAndImageReportTheirState) {
