@@ -590,14 +590,23 @@ bool InputSystem::apply(const Event& ev) {
 
 // --- reading
 
-bool InputSystem::getKey(std::string_view name) const { return keys_.count(keyFromName(name)) > 0; }
-bool InputSystem::getKeyDown(std::string_view name) const { return keysDown_.count(keyFromName(name)) > 0; }
-bool InputSystem::getKeyUp(std::string_view name) const { return keysUp_.count(keyFromName(name)) > 0; }
+// Most frames press nothing: the name is looked up only when some key could match it.
+bool InputSystem::getKey(std::string_view name) const { return !keys_.empty() && keys_.count(keyFromName(name)) > 0; }
+bool InputSystem::getKeyDown(std::string_view name) const {
+    return !keysDown_.empty() && keysDown_.count(keyFromName(name)) > 0;
+}
+bool InputSystem::getKeyUp(std::string_view name) const { return !keysUp_.empty() && keysUp_.count(keyFromName(name)) > 0; }
 
-void InputSystem::consumeKeyDown(std::string_view name) { keysDown_.erase(keyFromName(name)); }
+void InputSystem::consumeKeyDown(std::string_view name) {
+    if (!keysDown_.empty()) keysDown_.erase(keyFromName(name));
+}
 
-bool InputSystem::getPadButton(std::string_view name) const { return padHeld_.count(padButtonFromName(name)) > 0; }
-bool InputSystem::getPadButtonDown(std::string_view name) const { return padDown_.count(padButtonFromName(name)) > 0; }
+bool InputSystem::getPadButton(std::string_view name) const {
+    return !padHeld_.empty() && padHeld_.count(padButtonFromName(name)) > 0;
+}
+bool InputSystem::getPadButtonDown(std::string_view name) const {
+    return !padDown_.empty() && padDown_.count(padButtonFromName(name)) > 0;
+}
 
 float InputSystem::padAxisValue(std::string_view name) const {
     for (auto& [n, v] : axes_)

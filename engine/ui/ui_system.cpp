@@ -83,11 +83,16 @@ UISystem::CanvasInputs UISystem::canvasInputsOf(Canvas* c) {
     return {c, live, c->sortingOrder, {c->referenceResolution.x, c->referenceResolution.y, c->matchWidthOrHeight, c->fitInside ? 1.0f : 0.0f}};
 }
 
+const std::vector<Component*>& UISystem::canvasList() const {
+    if (!canvasList_) canvasList_ = &engine_.tracked<Canvas>();
+    return *canvasList_;
+}
+
 bool UISystem::layoutStale() const {
     if (laidOutStructure_ != engine_.structureVersion() || laidOutHierarchy_ != Transform::hierarchyChanges() ||
         !(laidOutScreen_ == screen()))
         return true;
-    const auto& all = engine_.tracked<Canvas>();
+    const auto& all = canvasList();
     if (all.size() != canvasInputs_.size()) return true;
     for (size_t i = 0; i < all.size(); ++i)
         if (!(canvasInputsOf(static_cast<Canvas*>(all[i])) == canvasInputs_[i])) return true;
@@ -108,6 +113,9 @@ void UISystem::layout() {
     ++layouts_;
     entries_.clear();
     watched_.clear();
+    // Objects that are gone leave their parts behind; a new object at the same
+    // address has newer components, so they are never taken for its own.
+    if (parts_.size() > 4096) parts_.clear();
     Vec2 s = screen();
     laidOutScreen_ = s;
     laidOutStructure_ = engine_.structureVersion();
@@ -115,7 +123,7 @@ void UISystem::layout() {
     std::vector<Canvas*>& canvases = canvases_;
     canvases.clear();
     canvasInputs_.clear();
-    const auto& all = engine_.tracked<Canvas>();
+    const auto& all = canvasList();
     for (size_t i = 0; i < all.size(); ++i) {
         auto* c = static_cast<Canvas*>(all[i]);
         canvasInputs_.push_back(canvasInputsOf(c));
@@ -136,16 +144,18 @@ void UISystem::layout() {
 }
 
 const UISystem::Parts& UISystem::partsOf(GameObject& o) {
-    if (partsVersion_ != engine_.structureVersion()) {
-        parts_.clear();
-        partsVersion_ = engine_.structureVersion();
-    }
     auto [it, fresh] = parts_.try_emplace(&o);
     Parts& p = it->second;
-    if (!fresh) return p;
+    const auto& all = o.components();
+    const size_t count = all.size();
+    const uint64_t newest = count ? all.back()->serial_ : 0;
+    if (!fresh && p.count == count && p.newest == newest) return p;
+    p.count = count, p.newest = newest;
     p.rect = o.getComponent<RectTransform>();
     p.selectable = o.getComponent<Selectable>();
     p.graphic = o.getComponent<Graphic>();
+    p.button = dynamic_cast<Button*>(p.selectable);
+    p.slider = dynamic_cast<Slider*>(p.selectable);
     p.canvas = o.getComponent<Canvas>() != nullptr;
     p.graphics = o.getComponents<Graphic>();
     p.selectables = o.getComponents<Selectable>();
@@ -188,9 +198,9 @@ void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool 
     }
     Selectable* sel = parts.selectable;
     if (sel && sel->enabled()) {
-        if (dynamic_cast<Button*>(sel) && !sel->interactable) greyed = true;
+        if (parts.button && !sel->interactable) greyed = true;
         bool down = sel->pressed() && sel->interactable;
-        if (down && dynamic_cast<Button*>(sel)) {
+        if (down && parts.button) {
             // Pressed buttons sink a little: shrink about the centre.
             Vec2 c = r.center();
             r = {c.x - r.w * 0.47f, c.y - r.h * 0.47f + 2 * scale, r.w * 0.94f, r.h * 0.94f};
@@ -198,7 +208,7 @@ void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool 
         }
     }
     if (rt) rt->rect_ = r;
-    if (auto* s = dynamic_cast<Slider*>(sel)) s->lastRect_ = r;
+    if (Slider* s = parts.slider) s->lastRect_ = r;
     // Found once here, not again for every point asked about: the control a
     // press lands on is this object's enabled one, else none at a canvas, else the parent's.
     Selectable* control = sel && sel->enabled() ? (sel->interactable ? sel : nullptr)

@@ -80,20 +80,24 @@ public:
     std::vector<RectF> lastImmediateButtons_;
 
 private:
-    // The interface components of one object, found once until objects or
-    // components come or go.
+    // The interface components of one object, found again only when its own
+    // components change (as components are only added at the end, the count and
+    // the newest one's serial tell).
     struct Parts {
         RectTransform* rect = nullptr;
         Selectable* selectable = nullptr;
         Graphic* graphic = nullptr;
+        Button* button = nullptr;  // `selectable` when it is one
+        Slider* slider = nullptr;  // likewise
         bool canvas = false;
         std::vector<Graphic*> graphics;
         std::vector<Selectable*> selectables;
+        size_t count = 0;
+        uint64_t newest = 0;
     };
     const Parts& partsOf(GameObject& o);
     bool hits(const Parts& p) const;
     std::unordered_map<const GameObject*, Parts> parts_;
-    uint64_t partsVersion_ = ~uint64_t(0);
     struct Entry {
         GameObject* object;
         RectF rect;
@@ -115,10 +119,11 @@ private:
         float v[14] = {};  // the rect fields, then the local position and scale in x and y
         uint32_t flags = 0;
         bool operator==(const Inputs& o) const {
-            // Bitwise, so equal inputs always lay out to equal rectangles.
-            for (int i = 0; i < 14; ++i)
-                if (std::bit_cast<uint32_t>(v[i]) != std::bit_cast<uint32_t>(o.v[i])) return false;
-            return flags == o.flags;
+            // Bitwise, so equal inputs always lay out to equal rectangles; without
+            // early exits, as nearly every call finds them equal.
+            uint32_t d = flags ^ o.flags;
+            for (int i = 0; i < 14; ++i) d |= std::bit_cast<uint32_t>(v[i]) ^ std::bit_cast<uint32_t>(o.v[i]);
+            return d == 0;
         }
     };
     // The parts are copied in, as the check runs every frame and each pointer followed costs.
@@ -158,6 +163,8 @@ private:
     uint64_t reachableFor_ = ~uint64_t(0);  // the layout `reachable_` was found in
     std::vector<Watched> watched_;
     std::vector<CanvasInputs> canvasInputs_;
+    const std::vector<Component*>& canvasList() const;
+    mutable const std::vector<Component*>* canvasList_ = nullptr;  // the engine's, which lives as long as it
     Vec2 laidOutScreen_{-1, -1};
     uint64_t laidOutStructure_ = ~uint64_t(0), laidOutHierarchy_ = ~uint64_t(0), layouts_ = 0;
     std::vector<Canvas*> canvases_;

@@ -305,6 +305,16 @@ TEST_F(Ui, TheLayoutFollowsEveryChangeItReadsAndASteadyFrameLaysOutNothing) {
     frame();
     EXPECT_EQ(uis().controlAt({400, 220}), nullptr);
     for (const Reachable& r : uis().reachableControls()) EXPECT_NE(r.control->gameObject().name, "Added");
+
+    // A control put on an object already laid out, and taken off again.
+    Button& late = caption.gameObject().addComponent<Button>();
+    frame();
+    EXPECT_TRUE(reachRect(late));
+    engine.destroy(&late);
+    frame();
+    frame();
+    for (const Reachable& r : uis().reachableControls()) EXPECT_NE(r.control, static_cast<Selectable*>(&late));
+    EXPECT_EQ(uis().controlAt(uis().rectOf(caption.gameObject()).center()), nullptr);
 }
 
 TEST_F(Ui, AControlIsDrawnWithTheTintOfItsState) {
