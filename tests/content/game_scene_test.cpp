@@ -22,6 +22,7 @@
 #include "tests/raster_check.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_system.h"
 #include "gameflow/GameManager.h"
 #include "track/MyTerrain2DGenerator.h"
 #include "vehicle/VehicleSimpleControl.h"
@@ -358,6 +359,23 @@ TEST_F(GameSceneTest, SteadyFramesOnTheMenuAndWhileDrivingAllocateNothing) {
         EXPECT_EQ(n, 0u) << "driving, frame " << i;
     }
     EXPECT_GT(steady, 100);
+}
+
+TEST_F(GameSceneTest, ASteadyMainMenuWithTheKeyboardLeadingLaysNothingOut) {
+    frames(240);
+    input->injectKey("Down", true);
+    frames(1);
+    input->injectKey("Down", false);
+    frames(30);
+    kes::UISystem& ui = *kes::UISystem::current();
+    ASSERT_EQ(ui.focus().device(), "keyboard");
+    ASSERT_NE(ui.focus().focused(), nullptr);
+    const uint64_t before = ui.layouts();
+    frames(60);
+    EXPECT_EQ(ui.layouts(), before);
+    // Opening a panel lays out again, and the focus goes into it.
+    startRun();
+    EXPECT_GT(ui.layouts(), before);
 }
 
 TEST_F(GameSceneTest, TheMenuAndADrivingFrameLookAsTheRowByRowRasteriserDrawsThem) {
