@@ -62,7 +62,8 @@ struct PhysicsWorld3D::Impl {
         bool trigger = false;
         bool seen = false;
     };
-    std::map<std::pair<Collider3D*, Collider3D*>, Touch> touching;
+    using TouchKey = std::pair<Collider3D*, Collider3D*>;
+    std::map<TouchKey, Touch> touching;
     std::vector<ContactEvent3D> events;
 
     void addBody(Rigidbody3D& rb);
@@ -70,6 +71,9 @@ struct PhysicsWorld3D::Impl {
     void addCollider(Collider3D& c);
     void removeCollider(Collider3D& c);
     void forgetPairs(Collider3D& c);
+    /// Ends (with an Exit event) every touch `ends(key, touch)` picks.
+    template <class Ends>
+    void endTouches(Ends&& ends);
 
     void sync();
     void step(float dt);

@@ -122,20 +122,25 @@ void PhysicsWorld3D::Impl::removeCollider(Collider3D& c) {
     membersChanged = anyDirty = true;
 }
 
-void PhysicsWorld3D::Impl::forgetPairs(Collider3D& c) {
+template <class Ends>
+void PhysicsWorld3D::Impl::endTouches(Ends&& ends) {
     for (auto it = touching.begin(); it != touching.end();) {
-        if (it->first.first == &c || it->first.second == &c) {
-            ContactEvent3D e;
-            e.phase = ContactEvent3D::Exit;
-            e.trigger = it->second.trigger;
-            e.a = it->first.first;
-            e.b = it->first.second;
-            events.push_back(std::move(e));
-            it = touching.erase(it);
-        } else {
+        if (!ends(it->first, it->second)) {
             ++it;
+            continue;
         }
+        ContactEvent3D e;
+        e.phase = ContactEvent3D::Exit;
+        e.trigger = it->second.trigger;
+        e.a = it->first.first;
+        e.b = it->first.second;
+        events.push_back(std::move(e));
+        it = touching.erase(it);
     }
+}
+
+void PhysicsWorld3D::Impl::forgetPairs(Collider3D& c) {
+    endTouches([&](const TouchKey& key, const Touch&) { return key.first == &c || key.second == &c; });
 }
 
 void PhysicsWorld3D::Impl::resolveOwners() {
@@ -534,7 +539,7 @@ void PhysicsWorld3D::Impl::step(float dt) {
         Vec3 relVel;
         std::vector<ContactPoint3D> points;  // as seen by the pair's first collider
     };
-    std::map<std::pair<Collider3D*, Collider3D*>, Seen> now;
+    std::map<TouchKey, Seen> now;
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -584,19 +589,7 @@ void PhysicsWorld3D::Impl::step(float dt) {
         else
             it->second.seen = true;
     }
-    for (auto it = touching.begin(); it != touching.end();) {
-        if (it->second.seen) {
-            ++it;
-            continue;
-        }
-        ContactEvent3D e;
-        e.phase = ContactEvent3D::Exit;
-        e.trigger = it->second.trigger;
-        e.a = it->first.first;
-        e.b = it->first.second;
-        events.push_back(std::move(e));
-        it = touching.erase(it);
-    }
+    endTouches([](const TouchKey&, const Touch& t) { return !t.seen; });
     deliver();
 }
 
