@@ -8,10 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
-#include <chrono>
 #include <map>
 #include <memory>
 
+#include "bench/in_turn.h"
 #include "content/game_scene.h"
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
@@ -25,6 +25,7 @@
 namespace {
 
 using namespace kestrava;
+namespace bench = kes::bench;
 
 constexpr float kFrame = 0.02f;
 
@@ -162,8 +163,6 @@ struct GameRig {
     b2World& box2d() { return kes::Physics2D::world().impl().world; }
 };
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 // A run lasts a few thousand frames before the vehicle crashes: then a fresh
 // scene and run, outside the timing.
 void freshRunAfterACrash(benchmark::State& state, std::unique_ptr<GameRig>& rig, int& runs) {
@@ -187,13 +186,7 @@ void BM_GameFrameOverBox2D(benchmark::State& state) {
     for (auto _ : state) {
         GameRig& rig = *rigp;
         VehicleSimpleControl::FuelLevel = 100;
-        auto t0 = std::chrono::steady_clock::now();
-        rig.engine.frame(kFrame);
-        auto t1 = std::chrono::steady_clock::now();
-        bare->Step(kFrame, vel, pos);
-        auto t2 = std::chrono::steady_clock::now();
-        game += seconds(t1 - t0);
-        box2d += seconds(t2 - t1);
+        bench::timeInTurn(game, box2d, [&] { rig.engine.frame(kFrame); }, [&] { bare->Step(kFrame, vel, pos); });
         if (++sinceCopy == 50 || GameManager::Level_fail) {
             freshRunAfterACrash(state, rigp, runs);
             // The copy drives nowhere: take the game's bodies again where they are now.
@@ -204,10 +197,7 @@ void BM_GameFrameOverBox2D(benchmark::State& state) {
         }
     }
     GameRig& rig = *rigp;
-    const double n = double(state.iterations());
-    state.counters["game_us"] = game / n * 1e6;
-    state.counters["box2d_us"] = box2d / n * 1e6;
-    state.counters["ratio"] = box2d > 0 ? game / box2d : 0;
+    bench::reportInTurn(state, "game", game, "box2d", box2d);
     state.counters["bodies"] = double(rig.box2d().GetBodyCount());
     state.counters["runs"] = runs;
 }

@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
-#include <chrono>
 #include <cmath>
 #include <vector>
 
+#include "bench/in_turn.h"
 #include "engine/core/engine.h"
 #include "engine/physics2d/physics2d.h"
 
@@ -228,21 +228,9 @@ BENCHMARK(BM_Physics2D_DirectBox2D);
 void BM_Physics2D_LayerOverBox2D(benchmark::State& state) {
     LayerWorld layer(state.range(0) != 0);
     DirectWorld direct;
-    using Clock = std::chrono::steady_clock;
-    double layerNs = 0, directNs = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        layer.step();
-        auto t1 = Clock::now();
-        direct.step();
-        auto t2 = Clock::now();
-        layerNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        directNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    }
-    double n = double(state.iterations());
-    state.counters["layer_us"] = layerNs / n / 1000;
-    state.counters["box2d_us"] = directNs / n / 1000;
-    state.counters["ratio"] = directNs > 0 ? layerNs / directNs : 0;
+    double layerSeconds = 0, directSeconds = 0;
+    for (auto _ : state) bench::timeInTurn(layerSeconds, directSeconds, [&] { layer.step(); }, [&] { direct.step(); });
+    bench::reportInTurn(state, "layer", layerSeconds, "box2d", directSeconds);
 }
 BENCHMARK(BM_Physics2D_LayerOverBox2D)->Arg(0)->Arg(1);
 

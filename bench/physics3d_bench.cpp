@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
 #include <memory>
 
 #include "archery/bowAndArrow.h"
+#include "bench/in_turn.h"
 #include "content/archery_scene.h"
 #include "engine/core/engine.h"
 #include "engine/physics3d/physics3d.h"
@@ -151,23 +151,13 @@ BENCHMARK(BM_Physics3D_ArcheryDirectBullet);
 void BM_Physics3D_ArcheryLayerOverBullet(benchmark::State& state) {
     LayerWorld layer;
     DirectWorld direct;
-    using Clock = std::chrono::steady_clock;
-    double layerNs = 0, directNs = 0;
+    double layerSeconds = 0, directSeconds = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        layer.step();
-        auto t1 = Clock::now();
-        direct.step();
-        auto t2 = Clock::now();
-        layerNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        directNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        bench::timeInTurn(layerSeconds, directSeconds, [&] { layer.step(); }, [&] { direct.step(); });
         if (layer.due()) layer.relaunch();
         if (direct.due()) direct.relaunch();
     }
-    double n = double(state.iterations());
-    state.counters["layer_us"] = layerNs / n / 1000;
-    state.counters["bullet_us"] = directNs / n / 1000;
-    state.counters["ratio"] = directNs > 0 ? layerNs / directNs : 0;
+    bench::reportInTurn(state, "layer", layerSeconds, "bullet", directSeconds);
 }
 BENCHMARK(BM_Physics3D_ArcheryLayerOverBullet);
 

@@ -3,9 +3,9 @@
 // recorder's own share of it, which should stay under 2% of the frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 
+#include "bench/in_turn.h"
 #include "content/game_setup.h"
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
@@ -19,6 +19,7 @@
 namespace {
 
 using namespace kestrava;
+namespace bench = kes::bench;
 
 constexpr float kFrame = 1.0f / 60;
 
@@ -52,8 +53,6 @@ struct RunRig {
     }
 };
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 void BM_RunFrameRecording(benchmark::State& state) {
     RunRig rig;
     for (auto _ : state) rig.frame();
@@ -68,13 +67,7 @@ void BM_RecordingShareOfFrame(benchmark::State& state) {
     rig.rec->setEnabled(false);
     double inFrame = 0, inRecorder = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        rig.frame();
-        auto t1 = std::chrono::steady_clock::now();
-        rig.rec->lateUpdate();
-        auto t2 = std::chrono::steady_clock::now();
-        inFrame += seconds(t1 - t0);
-        inRecorder += seconds(t2 - t1);
+        bench::timeInTurn(inFrame, inRecorder, [&] { rig.frame(); }, [&] { rig.rec->lateUpdate(); });
     }
     state.counters["recorderPercentOfFrame"] = 100 * inRecorder / (inFrame + inRecorder);
     state.counters["recorderNs"] = benchmark::Counter(inRecorder * 1e9 / double(state.iterations()));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench/in_turn.h"
 #include "content/track_content.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/store/settings_store.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace kestrava;
+namespace bench = kes::bench;
 
 constexpr float kFrame = 0.02f;
 constexpr float kDriveStep = 1.5f;  // 75 units/s, a fast vehicle
@@ -64,8 +66,6 @@ struct TrackRig {
     }
 };
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 void BM_DrivingFrame(benchmark::State& state) {
     TrackRig rig;
     for (auto _ : state) rig.drive();
@@ -79,7 +79,7 @@ void BM_TileFrame(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         rig.layTile();
         rig.drive();
-        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - t0));
+        state.SetIterationTime(bench::seconds(std::chrono::steady_clock::now() - t0));
         for (int i = 0; i < 3; ++i) rig.drive();  // back to ordinary frames
     }
 }
@@ -100,9 +100,9 @@ void BM_TileFrameOverDrivingFrame(benchmark::State& state) {
         auto t2 = std::chrono::steady_clock::now();
         for (int i = 0; i < kOrdinary; ++i) rig.drive();
         auto t3 = std::chrono::steady_clock::now();
-        tile += seconds(t1 - t0);
-        after += seconds(t2 - t1);
-        drive += seconds(t3 - t2) / kOrdinary;
+        tile += bench::seconds(t1 - t0);
+        after += bench::seconds(t2 - t1);
+        drive += bench::seconds(t3 - t2) / kOrdinary;
     }
     const double n = double(state.iterations());
     state.counters["drive_us"] = drive / n * 1e6;
