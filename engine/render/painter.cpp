@@ -69,6 +69,24 @@ inline Uint32 blendOver(Uint32 d, Uint32 cr, Uint32 cg, Uint32 cb, Uint32 a, int
     return (dr << rs) | (dg << gs) | (db << bs);
 }
 
+// One colour at alpha `ia` (1..255) over the pixels [xs, xe) of a row, the same
+// as blendOver at each; filled outright when opaque.
+inline void blendSpan(Uint32* row, int xs, int xe, Uint32 sr, Uint32 sg, Uint32 sb, int ia, int rs, int gs, int bs) {
+    if (ia >= 255) {
+        std::fill(row + xs, row + xe, (sr << rs) | (sg << gs) | (sb << bs));
+        return;
+    }
+    const Uint32 inv = 255 - Uint32(ia);
+    const Uint32 pr = sr * Uint32(ia) + 127, pg = sg * Uint32(ia) + 127, pb = sb * Uint32(ia) + 127;
+    for (int x = xs; x < xe; ++x) {
+        const Uint32 d = row[x];
+        const Uint32 dr = (pr + ((d >> rs) & 255) * inv) / 255;
+        const Uint32 dg = (pg + ((d >> gs) & 255) * inv) / 255;
+        const Uint32 db = (pb + ((d >> bs) & 255) * inv) / 255;
+        row[x] = (dr << rs) | (dg << gs) | (db << bs);
+    }
+}
+
 // Rows and columns are those whose pixel centres lie inside: ceil(v - 0.5).
 // Coordinates stay within the guard band, so an offset makes truncation a floor.
 inline int firstCentreAtOrAfter(float v) {
@@ -83,7 +101,6 @@ using Fixed = int64_t;
 constexpr double kOne = 4294967296.0;
 inline Fixed toFixed(double v) { return Fixed(std::llround(v * kOne)); }
 inline int ceilFixed(Fixed v) { return int((v + (Fixed(1) << 32) - 1) >> 32); }
-
 
 class RasterPool {
 public:
@@ -650,18 +667,7 @@ void Painter::rasterReference(const SDL_Vertex& va, const SDL_Vertex& vb, const 
             if (ia <= 0) continue;
             Uint32 sr = Uint32(std::clamp(int(r + 0.5f), 0, 255)), sg = Uint32(std::clamp(int(g + 0.5f), 0, 255));
             Uint32 sb = Uint32(std::clamp(int(b + 0.5f), 0, 255));
-            if (ia >= 255) {
-                std::fill(row + xs, row + xe, (sr << rs) | (sg << gs) | (sb << bs));
-                continue;
-            }
-            Uint32 inv = 255 - Uint32(ia);
-            Uint32 pr = sr * Uint32(ia) + 127, pg = sg * Uint32(ia) + 127, pb = sb * Uint32(ia) + 127;
-            for (int x = xs; x < xe; ++x) {
-                Uint32 d = row[x];
-                Uint32 dr = (d >> rs) & 255, dg = (d >> gs) & 255, db = (d >> bs) & 255;
-                dr = (pr + dr * inv) / 255, dg = (pg + dg * inv) / 255, db = (pb + db * inv) / 255;
-                row[x] = (dr << rs) | (dg << gs) | (db << bs);
-            }
+            blendSpan(row, xs, xe, sr, sg, sb, ia, rs, gs, bs);
             continue;
         }
         // Linear along the span: clamp both ends, then step in 16.16 fixed point.
@@ -800,18 +806,7 @@ void Painter::raster(const SDL_Vertex& va, const SDL_Vertex& vb, const SDL_Verte
                 const Uint32 sr = Uint32(std::clamp(int(cv[1] + 0.5f), 0, 255));
                 const Uint32 sg = Uint32(std::clamp(int(cv[2] + 0.5f), 0, 255));
                 const Uint32 sb = Uint32(std::clamp(int(cv[3] + 0.5f), 0, 255));
-                if (ia >= 255) {
-                    std::fill(row + xs, row + xe, (sr << rs) | (sg << gs) | (sb << bs));
-                    continue;
-                }
-                const Uint32 inv = 255 - Uint32(ia);
-                const Uint32 pr = sr * Uint32(ia) + 127, pg = sg * Uint32(ia) + 127, pb = sb * Uint32(ia) + 127;
-                for (int x = xs; x < xe; ++x) {
-                    Uint32 d = row[x];
-                    Uint32 dr = (d >> rs) & 255, dg = (d >> gs) & 255, db2 = (d >> bs) & 255;
-                    dr = (pr + dr * inv) / 255, dg = (pg + dg * inv) / 255, db2 = (pb + db2 * inv) / 255;
-                    row[x] = (dr << rs) | (dg << gs) | (db2 << bs);
-                }
+                blendSpan(row, xs, xe, sr, sg, sb, ia, rs, gs, bs);
                 continue;
             }
             auto fixedStart = [](float v) { return int32_t(std::clamp(v, 0.0f, 255.0f) * 65536.0f) + 32768; };
