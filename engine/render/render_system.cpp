@@ -220,12 +220,14 @@ void RenderSystem::readBack() {
     // The frame just drawn, before it is presented (the back buffer is undefined after).
     if (SDL_RenderReadPixels(windowRenderer_, nullptr, SDL_PIXELFORMAT_RGB888, surface_->pixels, surface_->pitch) != 0)
         engine_.log().error(std::string("cannot read the frame back: ") + SDL_GetError());
-    else if (saveSurface(path, err)) {
-        engine_.log().info("screenshot " + path);
-        if (onScreenshot) onScreenshot(path);
-    }
     else
-        engine_.log().error(err);
+        announceScreenshot(path, saveSurface(path, err), err);
+}
+
+void RenderSystem::announceScreenshot(const std::string& path, bool saved, const std::string& error) {
+    if (!saved) return engine_.log().error(error);
+    engine_.log().info("screenshot " + path);
+    if (onScreenshot) onScreenshot(path);
 }
 
 Color RenderSystem::pixel(int x, int y) const {
@@ -279,11 +281,7 @@ void RenderSystem::handleEvent(const SDL_Event& e) {
             return;
         }
         std::string err;
-        if (screenshot(path, err)) {
-            engine_.log().info("screenshot " + path);
-            if (onScreenshot) onScreenshot(path);
-        } else
-            engine_.log().error(err);
+        announceScreenshot(path, screenshot(path, err), err);
     }
 }
 

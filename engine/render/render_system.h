@@ -95,6 +95,8 @@ private:
     bool needsDepth();
     void readBack();
     bool saveSurface(const std::string& path, std::string& error);
+    /// Logs a saved F12 screenshot and tells `onScreenshot`, or logs why it was not saved.
+    void announceScreenshot(const std::string& path, bool saved, const std::string& error);
 
     Engine& engine_;
     SDL_Window* window_ = nullptr;
