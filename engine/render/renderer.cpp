@@ -256,10 +256,6 @@ void GradientQuad::draw(Painter& p, const View& view) {
     }
 }
 
-}  // namespace kes
-
-namespace kes {
-
 namespace {
 
 bool boundsOf(const Transform& t, const std::vector<Vec2>& local, Vec2& min, Vec2& max) {
