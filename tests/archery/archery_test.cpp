@@ -15,6 +15,7 @@
 #include "engine/render/camera.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/ui_system.h"
+#include "tests/engine_fixture.h"
 
 namespace kestrava {
 namespace {
@@ -59,19 +60,13 @@ TEST(ArcheryRules, LaunchFlightAndDrift) {
     EXPECT_FLOAT_EQ(c.z, -9.32f);
 }
 
-class ArcheryTest : public ::testing::Test {
+class ArcheryTest : public EngineFixture {
 protected:
-    static constexpr float kFrame = 1.0f / 64.0f;
-
-    kes::Log storeLog;
-    std::unique_ptr<kes::SettingsStore> storePtr = kes::SettingsStore::openInMemory(storeLog);
-    kes::Engine engine;
     std::unique_ptr<kes::AudioSystem> audio;
     std::unique_ptr<kes::InputSystem> input;
 
     void SetUp() override {
         engine.log().setConsoleLevel(kes::LogLevel::None);
-        engine.setStore(storePtr.get());
         audio = kes::AudioSystem::create(engine, true);
         input = std::make_unique<kes::InputSystem>(engine);
         kes::UISystem::ensure(engine);
@@ -91,9 +86,6 @@ protected:
         b.startGame();
         frames(1);
         return b;
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(kFrame);
     }
     Vec2 screenOf(Vec3 world) {
         Vec3 s = kes::Camera::main()->worldToScreenPoint(world);

@@ -15,16 +15,12 @@
 #include "gameflow/GameManager.h"
 #include "vehicle/VehicleSimpleControl.h"
 #include "runstate/RunState.h"
+#include "tests/engine_fixture.h"
 
 namespace kestrava {
 
-class GameSceneFixture : public ::testing::Test {
+class GameSceneFixture : public EngineFixture {
 public:
-    static constexpr float kFrame = 1.0f / 64.0f;
-
-    kes::Log storeLog;
-    std::unique_ptr<kes::SettingsStore> store = kes::SettingsStore::openInMemory(storeLog);
-    kes::Engine engine;
     std::unique_ptr<kes::AudioSystem> audio;
     std::unique_ptr<kes::InputSystem> input;
 
@@ -33,7 +29,6 @@ public:
         VehicleSimpleControl::_instance.reset();
         run::reset();
         kes::Physics2D::resetSettings();
-        engine.setStore(store.get());
         input = std::make_unique<kes::InputSystem>(engine);
         audio = kes::AudioSystem::create(engine, true);
         engine.addScene("Game", [](kes::Engine& e) { content::buildGameScene(e); });
@@ -43,9 +38,6 @@ public:
     void TearDown() override {
         GameManager::_instance.reset();
         VehicleSimpleControl::_instance.reset();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(kFrame);
     }
 };
 

@@ -20,6 +20,7 @@
 #include "vehicle/DetectCollision.h"
 #include "vehicle/VehicleSimpleControl.h"
 #include "runstate/RunState.h"
+#include "tests/engine_fixture.h"
 
 namespace kestrava::testing {
 
@@ -33,14 +34,8 @@ inline void resetClassWide() {
     kes::Physics2D::resetSettings();
 }
 
-class GameFlowTest : public ::testing::Test {
+class GameFlowTest : public EngineFixture {
 protected:
-    /// Frame length of the tests: a power of two, so sums of it are exact.
-    static constexpr float kFrame = 1.0f / 64.0f;
-
-    kes::Log storeLog;
-    std::unique_ptr<kes::SettingsStore> storePtr = kes::SettingsStore::openInMemory(storeLog);
-    kes::Engine engine;
     std::unique_ptr<kes::AudioSystem> audio;
     /// Fills the controller's references while the scene is built.
     std::function<void(GameManager&)> dress;
@@ -49,7 +44,6 @@ protected:
 
     void SetUp() override {
         resetClassWide();
-        engine.setStore(storePtr.get());
         audio = kes::AudioSystem::create(engine, true);
         engine.registerTemplate("TestCar", [](kes::Engine& e) -> kes::GameObject& {
             auto& car = e.createObject("TestCar");
@@ -72,7 +66,6 @@ protected:
 
     void TearDown() override { resetClassWide(); }
 
-    kes::SettingsStore& store() { return *storePtr; }
     int key(const std::string& k) { return store().getInt(k); }
     void setKey(const std::string& k, int v) { store().setInt(k, v); }
 
@@ -84,10 +77,6 @@ protected:
         EXPECT_NE(g, nullptr);
         return *g;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(kFrame);
-    }
-    void seconds(float s) { frames(int(s / kFrame + 0.5f)); }
 
     kes::GameObject& object(const std::string& name, bool active = true) {
         auto& o = engine.createObject(name);

@@ -17,6 +17,7 @@
 #include "services/AdStage.h"
 #include "services/AdVerb.h"
 #include "services/AdsManager.h"
+#include "tests/engine_fixture.h"
 
 namespace kestrava::testing {
 
@@ -29,18 +30,11 @@ inline void resetAds() {
     GameManager::ReviveGame = false;
 }
 
-class AdsTest : public ::testing::Test {
+class AdsTest : public EngineFixture {
 protected:
-    /// A power of two, so sums of frames are exact.
-    static constexpr float kFrame = 1.0f / 64.0f;
-
-    kes::Log storeLog;
-    std::unique_ptr<kes::SettingsStore> storePtr = kes::SettingsStore::openInMemory(storeLog);
-    kes::Engine engine;
 
     void SetUp() override {
         resetAds();
-        engine.setStore(storePtr.get());
         engine.addScene("Game", [](kes::Engine& e) { buildAdObjects(e); });
         engine.addScene("Other", [](kes::Engine& e) { buildAdObjects(e); });
         engine.loadScene(0);
@@ -55,10 +49,6 @@ protected:
     }
     int score() { return storePtr->getInt("score"); }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(kFrame);
-    }
-    void seconds(float s) { frames(int(s / kFrame + 0.5f)); }
     /// Runs frames until `done` holds; false if it does not within `limit` seconds.
     bool until(const std::function<bool()>& done, float limit = 30) {
         for (int i = 0; i < int(limit / kFrame); ++i) {

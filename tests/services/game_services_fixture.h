@@ -14,25 +14,19 @@
 #include "services/GameServicesPlatform.h"
 #include "services/GameServicesStage.h"
 #include "services/playServicesScript.h"
+#include "tests/engine_fixture.h"
 
 namespace kestrava::testing {
 
-class LocalServicesTest : public ::testing::Test {
+class LocalServicesTest : public EngineFixture {
 protected:
-    static constexpr float kFrame = 1.0f / 64.0f;
-
-    kes::Log storeLog;
-    std::unique_ptr<kes::SettingsStore> storePtr = kes::SettingsStore::openInMemory(storeLog);
-    kes::Engine engine;
     int64_t wallClock = 1798000000;
 
     GameServicesPlatform& platform() { return GameServicesPlatform::get(); }
-    kes::SettingsStore& store() { return *storePtr; }
 
     void SetUp() override {
         platform().reset();
         platform().clock = [this] { return wallClock; };
-        engine.setStore(storePtr.get());
         engine.addScene("Game", [](kes::Engine& e) { buildGameServicesObject(e); });
         // What the game seeds at every start.
         store().setInt("env1", 2);
@@ -48,9 +42,6 @@ protected:
     }
     void signedInWithin(float seconds = 2) {
         for (int i = 0; i < int(seconds / kFrame) && platform().signingIn(); ++i) engine.frame(kFrame);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(kFrame);
     }
     int key(const std::string& k) { return store().getInt(k); }
     int reportsOf(const std::string& id) {

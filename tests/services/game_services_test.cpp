@@ -1,24 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
-#include "engine/store/settings_store.h"
 #include "runstate/keys.h"
 #include "services/GameServicesPlatform.h"
 #include "services/playServicesScript.h"
+#include "tests/engine_fixture.h"
 
 namespace kestrava::testing {
 namespace {
 
-class GameServicesTest : public ::testing::Test {
+class GameServicesTest : public EngineFixture {
 protected:
-    kes::Log storeLog;
-    std::unique_ptr<kes::SettingsStore> storePtr = kes::SettingsStore::openInMemory(storeLog);
-    kes::Engine engine;
     AchievementUnlock* checker = nullptr;
 
     void SetUp() override {
         GameServicesPlatform::get().reset();
-        engine.setStore(storePtr.get());
         engine.addScene("Game", [this](kes::Engine& e) {
             auto& o = e.createObject("PlayServices");
             o.addComponent<playServicesScript>();
@@ -28,7 +23,6 @@ protected:
     }
     void TearDown() override { GameServicesPlatform::get().reset(); }
 
-    kes::SettingsStore& store() { return *storePtr; }
     const std::vector<std::string>& reported() { return GameServicesPlatform::get().reportedAchievements; }
     static std::string id(int n) { return kAchievementIds[n - 1]; }
 };
