@@ -163,7 +163,7 @@ void RunRecorder::lateUpdate() {
         if (auto* body = car->getComponent<kes::Rigidbody2D>()) current_.speed = body->velocity().length();
     }
     current_.fuel = VehicleSimpleControl::FuelLevel;
-    if (VehicleSimpleControl* v = VehicleSimpleControl::_instance.get()) {
+    if (VehicleSimpleControl* v = VehicleSimpleControl::Instance()) {
         current_.throttle = v->RacePress;
         current_.brake = v->BrakePress;
     }

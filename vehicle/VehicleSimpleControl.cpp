@@ -32,7 +32,6 @@ DriveTuning VehicleSimpleControl::tuning() const {
 
 void VehicleSimpleControl::awake() {
     _instance = this;
-    run::Car::live = this;
     auto* src = getComponent<AudioSource>();
     if (!body() && !src) src = &gameObject().addComponent<AudioSource>();
     if (engineSound && src) src->setClip(engineSound);
@@ -387,7 +386,7 @@ void VehicleSimpleControl::reflect(ClassBuilder<VehicleSimpleControl>& c) {
     c.op("ConsumeFuel", &V::ConsumeFuel);
     c.op("attachWheel", &V::attachWheel);
     c.op("DestroyBike", &V::DestroyBike);
-    c.instance([] { return _instance.get(); });
+    c.instance([] { return Instance(); });
 }
 
 }  // namespace kestrava

@@ -56,7 +56,7 @@ public:
     kes::Ref<kes::Camera> CameraMain;
 
     // --- class-wide state
-    static inline kes::Ref<VehicleSimpleControl> _instance;
+    static inline kes::Ref<run::Vehicle>& _instance = run::Car::live;
     static inline kes::Vec3& StartPosition = run::Car::StartPosition;
     static inline float& DistanceCovered = run::Car::DistanceCovered;
     static inline float& FuelLevel = run::Car::FuelLevel;
@@ -66,7 +66,8 @@ public:
     static inline bool& OneTime = run::Car::OneTime;
     static inline bool& BodyColide = run::Car::BodyColide;
 
-    static VehicleSimpleControl* Instance() { return _instance.get(); }
+    /// The live vehicle: VehicleSimpleControl is the only kind of run::Vehicle.
+    static VehicleSimpleControl* Instance() { return static_cast<VehicleSimpleControl*>(_instance.get()); }
 
     void awake();
     void start();
