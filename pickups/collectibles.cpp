@@ -16,7 +16,7 @@
 
 namespace kestrava {
 
-using pickups::currentCar;
+using run::currentCar;
 
 // --- coin
 
@@ -60,7 +60,7 @@ void CoinBehavior::onTriggerEnter2D(kes::Collider2D& other) {
 
 void CoinBehavior::OnComplete() { kes::engine().destroy(&gameObject(), 5); }
 
-void CoinBehavior::dumpState(nlohmann::json& j) const { pickups::dumpReflected(*this, j); }
+void CoinBehavior::dumpState(nlohmann::json& j) const { kes::dumpFields(*this, j); }
 
 void CoinBehavior::reflect(kes::ClassBuilder<CoinBehavior>& c) {
     c.field("CoinValue", &CoinBehavior::CoinValue);
@@ -89,7 +89,7 @@ void DiamondBehavior::onTriggerEnter2D(kes::Collider2D& other) {
 
 void DiamondBehavior::OnComplete() { kes::engine().destroy(&gameObject(), 1); }
 
-void DiamondBehavior::dumpState(nlohmann::json& j) const { pickups::dumpReflected(*this, j); }
+void DiamondBehavior::dumpState(nlohmann::json& j) const { kes::dumpFields(*this, j); }
 
 void DiamondBehavior::reflect(kes::ClassBuilder<DiamondBehavior>& c) {
     c.field("a", &DiamondBehavior::a);
@@ -156,7 +156,7 @@ void RisingText::update() {
     if (auto* c = cam.get()) transform().setRotation(c->transform().rotation());
 }
 
-void RisingText::dumpState(nlohmann::json& j) const { pickups::dumpReflected(*this, j); }
+void RisingText::dumpState(nlohmann::json& j) const { kes::dumpFields(*this, j); }
 
 void RisingText::reflect(kes::ClassBuilder<RisingText>& c) {
     c.field("crds_delta", &RisingText::crds_delta);

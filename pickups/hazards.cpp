@@ -26,7 +26,7 @@ void wreckVehicle() {
 void BladeRotarte::update() {
     float step = kes::gameTime().deltaTime * kSpin;
     transform().setLocalRotation(transform().localRotation() * kes::Quat::axisAngle({0, 0, 1}, step));
-    if (kes::GameObject* car = pickups::currentCar()) {
+    if (kes::GameObject* car = run::currentCar()) {
         float dx = transform().position().x - car->transform().position().x;
         pickups::setAudioOn(gameObject(), dx >= -kHearing && dx <= kHearing);
     }
@@ -63,7 +63,7 @@ void BladeRotarte::reflect(kes::ClassBuilder<BladeRotarte>& c) { c.op("DestroyBl
 void SpaceShipBehavior::start() { check = false; }
 
 void SpaceShipBehavior::update() {
-    kes::GameObject* car = pickups::currentCar();
+    kes::GameObject* car = run::currentCar();
     if (!car) return;
     float carX = car->transform().position().x, shipX = transform().position().x;
     if (carX >= shipX + kLeftBehind) {
@@ -89,13 +89,13 @@ void SpaceShipBehavior::onCollisionEnter2D(const kes::Collision2D& collision) {
 void SpaceShipBehavior::destroythis() { kes::engine().destroy(&gameObject()); }
 
 void SpaceShipBehavior::abc() {
-    kes::GameObject* car = pickups::currentCar();
+    kes::GameObject* car = run::currentCar();
     if (!car) return;
     float dx = transform().position().x - car->transform().position().x;
     if (dx >= -100 && dx <= 100) pickups::setAudioOn(gameObject(), true);
 }
 
-void SpaceShipBehavior::dumpState(nlohmann::json& j) const { pickups::dumpReflected(*this, j); }
+void SpaceShipBehavior::dumpState(nlohmann::json& j) const { kes::dumpFields(*this, j); }
 
 void SpaceShipBehavior::reflect(kes::ClassBuilder<SpaceShipBehavior>& c) {
     c.field("check", &SpaceShipBehavior::check);

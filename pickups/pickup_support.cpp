@@ -9,7 +9,6 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/tween.h"
-#include "runstate/RunState.h"
 
 namespace kestrava {
 
@@ -32,8 +31,6 @@ kes::GameObject* mainCameraObject() {
     if (auto* cam = kes::Camera::main()) return &cam->gameObject();
     return kes::engine().find("Main Camera");
 }
-
-kes::GameObject* currentCar() { return run::currentCar(); }
 
 void attachToCamera(kes::GameObject& o) {
     if (auto* cam = mainCameraObject()) o.setParent(cam, true);

@@ -1,5 +1,5 @@
-// What the pickups and hazards share: the camera they fly off with, the live
-// vehicle, the collect animation, one-shot sounds and their state dump.
+// What the pickups and hazards share: the camera they fly off with, the
+// collect animation and one-shot sounds.
 #pragma once
 
 #include <string_view>
@@ -24,8 +24,6 @@ kes::GameObject* taggedEntrant(const kes::Collision2D& collision, std::string_vi
 
 /// The object of the main camera (tagged "MainCamera", else named "Main Camera"), or nullptr.
 kes::GameObject* mainCameraObject();
-/// The run's vehicle clone (the controller's `CurrrentCar`), or nullptr while none exists.
-kes::GameObject* currentCar();
 /// Re-parents `o` under the main camera keeping its world pose; stays put without a camera.
 void attachToCamera(kes::GameObject& o);
 /// Plays the first collect animation on `o`; its end calls the pickup's `OnComplete`.
@@ -39,10 +37,5 @@ void playOnce(kes::GameObject& o, const kes::ClipPtr& clip, float volume);
 /// Switches the object's own audio source on or off (a looping hum).
 void setAudioOn(kes::GameObject& o, bool on);
 
-/// Writes a component's reflected instance fields under its class name.
-template <class T>
-void dumpReflected(const T& c, nlohmann::json& j) {
-    kes::dumpFields(c, j);
-}
 
 }  // namespace kestrava::pickups
