@@ -6,11 +6,6 @@ namespace kestrava {
 
 using kes::Vec3;
 
-Vec3 followStep(Vec3 camera, Vec3 target, float dt) {
-    const Vec3 goal{target.x + kCameraLead.x, target.y + kCameraLead.y, kCameraDepth};
-    return camera + (goal - camera) * (dt * kCameraCatchUp);
-}
-
 float followBlend(float dt) {
     if (dt <= 0) return 0;
     const float keptPerStep = 1 - kCameraTunedStep * kCameraCatchUp;

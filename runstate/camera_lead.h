@@ -15,9 +15,6 @@ inline constexpr float kCameraCatchUp = 25;
 /// The step length the catch-up rate was tuned at (50 steps per second).
 inline constexpr float kCameraTunedStep = 0.02f;
 
-/// One follow step: from `camera` towards the lead point of `target`.
-kes::Vec3 followStep(kes::Vec3 camera, kes::Vec3 target, float dt);
-
 /// The blend factor for a frame of `dt` seconds that leaves the same share of
 /// the way behind as the steps at 50 per second would over the same time.
 float followBlend(float dt);

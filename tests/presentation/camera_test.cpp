@@ -9,13 +9,13 @@ using namespace kestrava;
 
 namespace {
 
-TEST(FollowStep, HeadsForTheLeadPointAndCoversHalfTheWayPerStep) {
-    const Vec3 next = followStep({0, 0, -3}, {100, 20, 0}, 0.02f);
+TEST(FollowFrame, HeadsForTheLeadPointAndCoversHalfTheWayPerTunedStep) {
+    const Vec3 next = followFrame({0, 0, -3}, {100, 20, 0}, 0.02f);
     EXPECT_FLOAT_EQ(next.x, 70);
     EXPECT_FLOAT_EQ(next.y, 15);
     EXPECT_FLOAT_EQ(next.z, -3);
     Vec3 c{0, 0, 0};
-    for (int i = 0; i < 40; ++i) c = followStep(c, {100, 20, 0}, 0.02f);
+    for (int i = 0; i < 40; ++i) c = followFrame(c, {100, 20, 0}, 0.02f);
     EXPECT_NEAR(c.x, 140, 1e-3);
     EXPECT_NEAR(c.y, 30, 1e-3);
 }
