@@ -385,13 +385,7 @@ void InputSystem::closePad() {
             ev.source = 1;
             queue_.push_back(ev);
         }
-    for (int b : padHeld_) {
-        Event ev{Event::PadButton};
-        ev.key = b;
-        ev.down = false;
-        ev.source = 1;
-        queue_.push_back(ev);
-    }
+    for (int b : padHeld_) padButtonEvent(b, false);
 }
 
 // --- applying
