@@ -100,6 +100,16 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
     const std::string& verb = w[0];
     InputSystem* input = InputSystem::current();
     auto needInput = [&]() { return input ? 0 : fail(script, l, 2, "this build has no input system"); };
+    // "down", "up" or "tap" (down, a frame, up, a frame) of a key or pad button; false for an unknown name.
+    auto pressOrTap = [&](bool (InputSystem::*inject)(std::string_view, bool), const std::string& name,
+                          const std::string& how) {
+        if (how != "tap") return (input->*inject)(name, how == "down");
+        if (!(input->*inject)(name, true)) return false;
+        step_();
+        (input->*inject)(name, false);
+        step_();
+        return true;
+    };
 
     if (verb == "frames") {
         frames(l.values[1].get<long long>());
@@ -209,35 +219,14 @@ int ScriptRunner::runLine(const Script& script, const ScriptLine& l) {
                 return fail(script, l, 2, "unknown gamepad axis '" + w[2] + "' (Horizontal, Vertical, Throttle, Brake)");
             return 0;
         }
-        bool ok = true;
-        if (w[3] == "tap") {
-            ok = input->injectPadButton(w[2], true);
-            if (ok) {
-                step_();
-                input->injectPadButton(w[2], false);
-                step_();
-            }
-        } else {
-            ok = input->injectPadButton(w[2], w[3] == "down");
-        }
-        return ok ? 0
-                  : fail(script, l, 2,
-                         "unknown gamepad button '" + w[2] + "' (A, B, X, Start, DpadLeft, DpadRight, DpadUp, DpadDown)");
+        if (pressOrTap(&InputSystem::injectPadButton, w[2], w[3])) return 0;
+        return fail(script, l, 2,
+                    "unknown gamepad button '" + w[2] + "' (A, B, X, Start, DpadLeft, DpadRight, DpadUp, DpadDown)");
     }
     if (verb == "key") {
         if (int e = needInput()) return e;
-        bool ok = true;
-        if (w[1] == "tap") {
-            ok = input->injectKey(w[2], true);
-            if (ok) {
-                step_();
-                input->injectKey(w[2], false);
-                step_();
-            }
-        } else {
-            ok = input->injectKey(w[2], w[1] == "down");
-        }
-        return ok ? 0 : fail(script, l, 2, "unknown key name '" + shownText(w[2], 80) + "'");
+        if (pressOrTap(&InputSystem::injectKey, w[2], w[1])) return 0;
+        return fail(script, l, 2, "unknown key name '" + shownText(w[2], 80) + "'");
     }
     if (verb == "window") {
         if (int e = needInput()) return e;
