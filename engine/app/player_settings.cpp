@@ -73,6 +73,10 @@ SettingsApplier::~SettingsApplier() { engine_.removeSystem(this); }
 
 void SettingsApplier::beginFrame() {
     if (!engine_.hasStore()) return;
+    // The settings move only when the store does: most frames read nothing.
+    const uint64_t stamp = engine_.store().changeStamp();
+    if (!first_ && stamp == readStamp_) return;
+    readStamp_ = stamp;
     const PlayerSettings now = PlayerSettings::read(engine_.store());
     if (audio_) audio_->setVolumes(float(now.effects) / 100, float(now.music) / 100);
     SDL_Window* w = render_ ? render_->window() : nullptr;

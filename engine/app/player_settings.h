@@ -56,6 +56,7 @@ private:
     AudioSystem* audio_;
     RenderSystem* render_;
     PlayerSettings last_;
+    uint64_t readStamp_ = 0;  // the store's change stamp when `last_` was read
     bool first_ = true;
     bool vsyncPaces_ = false;  // the renderer took vsync on
 };

@@ -73,6 +73,19 @@ TEST(PlayerSettings, TheApplierScalesEffectsAndMusicApart) {
     EXPECT_FLOAT_EQ(audio->channelGain(false), 0.4f);
     EXPECT_FLOAT_EQ(audio->channelGain(true), 0.1f);
     EXPECT_FLOAT_EQ(applier.minFrameSeconds(), 1.0f / 60) << "no window: the frame cap paces";
+
+    // Frames that change nothing keep the volumes; a later change, or another store, is applied.
+    engine.frame(1.0f / 60);
+    store->setInt(settings_keys::kEffects, 70);
+    engine.frame(1.0f / 60);
+    EXPECT_FLOAT_EQ(audio->channelGain(false), 0.7f);
+    auto other = SettingsStore::openInMemory(log);
+    other->setInt(settings_keys::kMusic, 50);
+    engine.setStore(other.get());
+    engine.frame(1.0f / 60);
+    EXPECT_FLOAT_EQ(audio->channelGain(false), 1.0f);
+    EXPECT_FLOAT_EQ(audio->channelGain(true), 0.5f);
+    engine.setStore(store.get());
 }
 
 }  // namespace
