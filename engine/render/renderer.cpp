@@ -146,28 +146,30 @@ void LineRenderer::draw(Painter& p, const View& view) {
     int n = int(positions.size());
     if (n < 2) return;
     Color base = drawColor();
-    std::vector<Vec2> pts(n);
+    // Through a perspective camera a line is part of the 3D picture: depth-tested, kept in world space.
+    const bool depthTested = !view.orthographic;
+    std::vector<Vec2> pts(depthTested ? 0 : size_t(n));
+    std::vector<Vec3> world(depthTested ? size_t(n) : 0);
     std::vector<float> widths(n);
     std::vector<Color> cols(n);
-    std::vector<Vec3> world(view.orthographic ? 0 : size_t(n));
-    std::vector<float> worldWidths(world.size());
     const Transform& t = transform();
     float scale = useWorldSpace ? 1.0f : std::abs(t.lossyScale().x);
     for (int i = 0; i < n; ++i) {
         Vec3 w = useWorldSpace ? positions[i] : t.transformPoint(positions[i]);
         float f = n > 1 ? float(i) / float(n - 1) : 0;
-        pts[i] = view.toScreen(w);
-        widths[i] = view.lengthAt(lerp(startWidth, endWidth, f) * scale, w);
+        float width = lerp(startWidth, endWidth, f) * scale;
         cols[i] = Color::lerp(startColor, endColor, f) * base;
-        if (!view.orthographic) {
+        if (depthTested) {
             world[size_t(i)] = w;
-            worldWidths[size_t(i)] = lerp(startWidth, endWidth, f) * scale;
+            widths[i] = width;
+        } else {
+            pts[i] = view.toScreen(w);
+            widths[i] = view.lengthAt(width, w);
         }
     }
-    if (!view.orthographic) {
-        // Through a perspective camera a line is part of the 3D picture: depth-tested.
-        if (loop) world.push_back(world.front()), worldWidths.push_back(worldWidths.front()), cols.push_back(cols.front());
-        drawDepthLine(p, view, world, worldWidths, cols);
+    if (depthTested) {
+        if (loop) world.push_back(world.front()), widths.push_back(widths.front()), cols.push_back(cols.front());
+        drawDepthLine(p, view, world, widths, cols);
         return;
     }
     p.polyline(pts.data(), n, widths.data(), cols.data(), loop);
