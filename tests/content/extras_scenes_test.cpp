@@ -89,9 +89,10 @@ protected:
     }
     std::string scene() { return engine.activeScene().name(); }
 
-    Engine engine;
     Log storeLog;
+    // Declared before the engine, so the store outlives it.
     std::unique_ptr<SettingsStore> store = SettingsStore::openInMemory(storeLog);
+    Engine engine;
     std::unique_ptr<InputSystem> input;
     std::unique_ptr<AudioSystem> audio;
 };

@@ -77,9 +77,10 @@ protected:
         return f;
     }
 
-    Engine engine;
     Log storeLog;
+    // Declared before the engine, so the store outlives it.
     std::unique_ptr<SettingsStore> store = SettingsStore::openInMemory(storeLog);
+    Engine engine;
     InputSystem input{engine};
     std::unique_ptr<AudioSystem> audio;
 };

@@ -18,9 +18,10 @@ class ExtrasTest : public ::testing::Test {
 protected:
     static constexpr float kFrame = 1.0f / 60;
 
-    kes::Engine engine;
     kes::Log storeLog;
+    // Declared before the engine, so the store outlives it.
     std::unique_ptr<kes::SettingsStore> store = kes::SettingsStore::openInMemory(storeLog);
+    kes::Engine engine;
     kes::InputSystem input{engine};
     std::unique_ptr<kes::AudioSystem> audio;
 
