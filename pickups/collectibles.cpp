@@ -32,10 +32,12 @@ void CoinBehavior::update() {
     kes::GameObject* car = currentCar();
     if (!car) return;
     kes::Vec3 target = car->transform().localPosition();
-    float dx = transform().position().x - target.x;
-    if (run::Game::StartMagnetEffect && dx >= -kMagnetReach && dx <= kMagnetReach && !onetime) {
-        transition = true;
-        onetime = true;
+    if (run::Game::StartMagnetEffect && !onetime) {
+        const float dx = transform().position().x - target.x;
+        if (dx >= -kMagnetReach && dx <= kMagnetReach) {
+            transition = true;
+            onetime = true;
+        }
     }
     if (transition) {
         elapsed += kes::gameTime().deltaTime * 0.2f;

@@ -1,5 +1,6 @@
 #include "vehicle/DetectCollision.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "runstate/layers.h"
@@ -22,11 +23,20 @@ void DetectCollision::update() {
     if (BackTyre) probe(BackTyreOnGround, BackWheelMud);
 }
 
-void DetectCollision::probe(bool& clear, bool& mud) const {
-    auto* circle = getComponent<CircleCollider2D>();
+void DetectCollision::probe(bool& clear, bool& mud) {
+    auto* circle = circle_.of(gameObject());
     const float r = circle ? circle->radius() : 0;
-    RaycastHit2D hit = Physics2D::raycast(transform().position().xy(), {0, -1}, Physics2D::kUnlimitedDistance,
-                                          whatIsGround);
+    const Vec2 from = transform().position().xy();
+    // A tyre is mostly near the ground, and a short cast finds the same nearest
+    // surface as an endless one for far less tree search. A miss, or a reading
+    // so close to a threshold or the short end that rounding could decide it,
+    // takes the endless cast.
+    constexpr float kSure = 1e-3f;
+    const float reach = r + kShortReach;
+    RaycastHit2D hit = Physics2D::raycast(from, {0, -1}, reach, whatIsGround);
+    auto near = [&](float edge) { return std::abs(hit.distance - edge) < kSure; };
+    if (!hit || near(r + kAirClearance) || near(r + kMudReach) || hit.distance > reach - kSure)
+        hit = Physics2D::raycast(from, {0, -1}, Physics2D::kUnlimitedDistance, whatIsGround);
     if (!hit) return;  // over a gap the last reading stands
     GameObject* other = hit.gameObject();
     clear = other && other->layer == kTrackLayer && hit.distance >= r + kAirClearance;

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics2d/physics2d.h"
 #include "runstate/RunState.h"
+#include "runstate/cached_part.h"
 
 namespace kestrava {
 
@@ -37,7 +38,10 @@ public:
 
 private:
     /// Casts down from the probe and updates one tyre's pair of flags.
-    void probe(bool& clear, bool& mud) const;
+    void probe(bool& clear, bool& mud);
+    /// How far below the tyre's radius the short first cast reaches.
+    static constexpr float kShortReach = kAirClearance + 1;
+    CachedPart<kes::CircleCollider2D> circle_;
 };
 
 /// A roof trigger: touching a "Ground" surface removes the vehicle.

@@ -20,10 +20,15 @@ nlohmann::json toJson(const Wheel_Options& w) {
             {"gravityScale", w.gravityScale}};
 }
 
+VehicleSimpleControl::WheelParts& VehicleSimpleControl::wheelParts(size_t i) const {
+    if (wheelParts_.size() <= i) wheelParts_.resize(i + 1);
+    return wheelParts_[i];
+}
+
 Rigidbody2D* VehicleSimpleControl::wheelBody(size_t i) const {
     if (i >= wheels.size()) return nullptr;
     auto* w = wheels[i].get();
-    return w ? w->getComponent<Rigidbody2D>() : nullptr;
+    return w ? wheelParts(i).body.of(*w) : nullptr;
 }
 
 DriveTuning VehicleSimpleControl::tuning() const {
@@ -174,10 +179,10 @@ void VehicleSimpleControl::update() {
 
 bool VehicleSimpleControl::IsGrounded() {
     grounded = false;
-    for (auto& ref : wheels) {
-        GameObject* w = ref.get();
+    for (size_t i = 0; i < wheels.size(); ++i) {
+        GameObject* w = wheels[i].get();
         if (!w) continue;
-        auto* circle = w->getComponent<CircleCollider2D>();
+        auto* circle = wheelParts(i).circle.of(*w);
         if (!circle) continue;
         const float r = circle->radius() * w->transform().localScale().x;
         if (Physics2D::overlapCircle(w->transform().position().xy(), r, whatIsGround)) {
@@ -191,7 +196,7 @@ bool VehicleSimpleControl::IsGrounded() {
 void VehicleSimpleControl::UpdateEngineSound() {
     auto* rb = body();
     speed = enginePitch(rb ? rb->velocity().length() : 0);
-    if (auto* src = getComponent<AudioSource>()) {
+    if (auto* src = source()) {
         src->setPitch(speed);
         // The loudness follows the pedal, eased so a press swells rather than jumps.
         const float k = std::min(1.0f, gameTime().deltaTime * kEngineVolumeRate);

@@ -12,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/render/particles.h"
 #include "runstate/RunState.h"
+#include "runstate/cached_part.h"
 #include "vehicle/drive_rules.h"
 
 namespace kestrava {
@@ -103,7 +104,17 @@ private:
     static constexpr float kFreeWheelDrag = 0.05f;  ///< a wheel's angular drag otherwise
     float engineVolume_ = 0.3f;
     float heldTorque_ = 0;  ///< the late tick's pedal torque, applied in each physics step
-    kes::Rigidbody2D* body() const { return getComponent<kes::Rigidbody2D>(); }
+    // The parts read several times a frame, found once.
+    mutable CachedPart<kes::Rigidbody2D> body_;
+    mutable CachedPart<kes::AudioSource> source_;
+    struct WheelParts {
+        CachedPart<kes::Rigidbody2D> body;
+        CachedPart<kes::CircleCollider2D> circle;
+    };
+    mutable std::vector<WheelParts> wheelParts_;
+    kes::Rigidbody2D* body() const { return body_.of(gameObject()); }
+    kes::AudioSource* source() const { return source_.of(gameObject()); }
+    WheelParts& wheelParts(size_t i) const;
     kes::Rigidbody2D* wheelBody(size_t i) const;
     void applyBoostChange();
     /// Whether a collider still rides on the body once the wreck has flung child 0 and the wheels.

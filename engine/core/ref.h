@@ -1,8 +1,10 @@
 // Weak references to scene objects and components.
 //
 // Every object and component owns an Anchor; a Ref watches it and reads as
-// absent as soon as the target is destroyed, so nothing holds a dangling
-// pointer to a scene object.
+// absent as soon as the target leaves the scene (the engine clears the
+// anchor's target then) or is destroyed, so nothing holds a dangling pointer
+// to a scene object. A Ref shares ownership of the small anchor, not of its
+// target, so reading one is a plain load: game code reads Refs many times a frame.
 #pragma once
 
 #include <memory>
@@ -46,11 +48,7 @@ public:
             anchor_.reset();
     }
     /// The target, or nullptr once it is destroyed.
-    T* get() const {
-        if (!ptr_) return nullptr;
-        auto a = anchor_.lock();
-        return (a && a->target) ? ptr_ : nullptr;
-    }
+    T* get() const { return (anchor_ && anchor_->target) ? ptr_ : nullptr; }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
@@ -58,7 +56,7 @@ public:
     bool operator==(const T* p) const { return get() == p; }
 
 private:
-    std::weak_ptr<Anchor> anchor_;
+    std::shared_ptr<Anchor> anchor_;
     T* ptr_ = nullptr;
 };
 
