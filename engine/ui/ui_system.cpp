@@ -43,8 +43,12 @@ void UISystem::layoutIfStale() {
     if (laidOutInFrame_ != engine_.time().frameCount) layout();
 }
 
-bool UISystem::CanvasInputs::operator==(const CanvasInputs& o) const {
-    return canvas == o.canvas && live == o.live && sortingOrder == o.sortingOrder && std::memcmp(v, o.v, sizeof v) == 0;
+bool UISystem::canvasMoved(Canvas* c, const CanvasInputs& was) {
+    // Field by field, for the same reason as inputsMoved.
+    auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+    return c != was.canvas || (Engine::isLive(c) && c->enabled()) != was.live || c->sortingOrder != was.sortingOrder ||
+           !same(c->referenceResolution.x, was.v[0]) || !same(c->referenceResolution.y, was.v[1]) ||
+           !same(c->matchWidthOrHeight, was.v[2]) || !same(c->fitInside ? 1.0f : 0.0f, was.v[3]);
 }
 
 bool UISystem::hits(const Watched& w) {
@@ -53,19 +57,37 @@ bool UISystem::hits(const Watched& w) {
     return w.selectable && !w.selectable->destroyed_ && w.selectable->enabled();
 }
 
-UISystem::Inputs UISystem::inputsOf(const Watched& w) const {
-    Inputs in;
-    in.flags = 1 | ((w.few ? hits(w) : hits(*w.parts)) ? 16u : 0u);
+// Hands each value the layout of `w` reads to `put(index, value)`, and returns the flags.
+template <class Put>
+uint32_t UISystem::readInputs(const Watched& w, Put&& put) const {
+    uint32_t flags = 1 | ((w.few ? hits(w) : hits(*w.parts)) ? 16u : 0u);
     if (const RectTransform* rt = w.rect) {
         const Vec2 fields[] = {rt->anchorMin, rt->anchorMax, rt->pivot, rt->size, rt->offset};
-        for (int i = 0; i < 5; ++i) in.v[2 * i] = fields[i].x, in.v[2 * i + 1] = fields[i].y;
+        for (int i = 0; i < 5; ++i) put(2 * i, fields[i].x), put(2 * i + 1, fields[i].y);
+    } else {
+        for (int i = 0; i < 10; ++i) put(i, 0.0f);
     }
     const Transform& t = w.object->transform();
     const Vec3 lp = t.localPosition(), ls = t.localScale();
-    in.v[10] = lp.x, in.v[11] = lp.y, in.v[12] = ls.x, in.v[13] = ls.y;
+    put(10, lp.x), put(11, lp.y), put(12, ls.x), put(13, ls.y);
     if (const Selectable* sel = w.parts->selectable)
-        in.flags |= (sel->enabled() ? 2u : 0u) | (sel->interactable ? 4u : 0u) | (sel->pressed() ? 8u : 0u);
+        flags |= (sel->enabled() ? 2u : 0u) | (sel->interactable ? 4u : 0u) | (sel->pressed() ? 8u : 0u);
+    return flags;
+}
+
+UISystem::Inputs UISystem::inputsOf(const Watched& w) const {
+    Inputs in;
+    in.flags = readInputs(w, [&](int i, float f) { in.v[i] = f; });
     return in;
+}
+
+bool UISystem::inputsMoved(const Watched& w) const {
+    // Each value against the kept one as it is read: building a fresh copy and
+    // comparing it in wider words stalls on every store it reads back.
+    uint32_t d = 0;
+    d |= readInputs(w, [&](int i, float f) { d |= std::bit_cast<uint32_t>(f) ^ std::bit_cast<uint32_t>(w.inputs.v[i]); }) ^
+         w.inputs.flags;
+    return d != 0;
 }
 
 UISystem::Watched UISystem::watch(GameObject& o, const Parts& p) const {
@@ -88,31 +110,62 @@ const std::vector<Component*>& UISystem::canvasList() const {
     return *canvasList_;
 }
 
-bool UISystem::layoutStale() const {
+UISystem::Stale UISystem::layoutStale() {
     if (laidOutStructure_ != engine_.structureVersion() || laidOutHierarchy_ != Transform::hierarchyChanges() ||
         !(laidOutScreen_ == screen()))
-        return true;
+        return Stale::All;
     const auto& all = canvasList();
-    if (all.size() != canvasInputs_.size()) return true;
+    if (all.size() != canvasInputs_.size()) return Stale::All;
     for (size_t i = 0; i < all.size(); ++i)
-        if (!(canvasInputsOf(static_cast<Canvas*>(all[i])) == canvasInputs_[i])) return true;
-    for (const Watched& w : watched_) {
+        if (canvasMoved(static_cast<Canvas*>(all[i]), canvasInputs_[i])) return Stale::All;
+    moved_.clear();
+    for (size_t i = 0; i < watched_.size(); ++i) {
+        const Watched& w = watched_[i];
         GameObject& o = *w.object;
         if (!w.parts) {
-            if (o.activeSelf() && !o.isDestroyed()) return true;
+            if (o.activeSelf() && !o.isDestroyed()) return Stale::All;
             continue;
         }
-        if (!o.activeSelf() || o.isDestroyed() || !(inputsOf(w) == w.inputs)) return true;
+        if (!o.activeSelf() || o.isDestroyed()) return Stale::All;
+        if (inputsMoved(w)) moved_.push_back(uint32_t(i));
     }
-    return false;
+    return moved_.empty() ? Stale::No : Stale::Some;
+}
+
+bool UISystem::relayoutMoved() {
+    // An object's rectangle follows only from what it was laid out from and its
+    // own values, so a subtree laid out again alone comes out as in a whole layout.
+    uint32_t covered = 0;
+    for (uint32_t i : moved_) {
+        if (i < covered) continue;  // under one laid out again already
+        const Place at = places_[i];
+        redoWatched_.clear(), redoPlaces_.clear(), redoEntries_.clear();
+        std::swap(watched_, redoWatched_), std::swap(places_, redoPlaces_), std::swap(entries_, redoEntries_);
+        canvasRank_ = at.canvas;
+        layoutNode(*redoWatched_[i].object, at.parent, at.scale, at.greyed, at.isRoot, at.controlAbove);
+        std::swap(watched_, redoWatched_), std::swap(places_, redoPlaces_), std::swap(entries_, redoEntries_);
+        if (redoWatched_.size() != at.watchedEnd - i || redoEntries_.size() != at.entryEnd - at.entryBegin) return false;
+        for (size_t k = 0; k < redoWatched_.size(); ++k) {
+            Place p = redoPlaces_[k];
+            p.watchedEnd += i, p.entryBegin += at.entryBegin, p.entryEnd += at.entryBegin;
+            watched_[i + k] = redoWatched_[k];
+            places_[i + k] = p;
+        }
+        std::copy(redoEntries_.begin(), redoEntries_.end(), entries_.begin() + at.entryBegin);
+        covered = at.watchedEnd;
+    }
+    return true;
 }
 
 void UISystem::layout() {
     laidOutInFrame_ = engine_.time().frameCount;
-    if (!layoutStale()) return;
+    const Stale stale = layoutStale();
+    if (stale == Stale::No) return;
     ++layouts_;
+    if (stale == Stale::Some && relayoutMoved()) return;
     entries_.clear();
     watched_.clear();
+    places_.clear();
     // Objects that are gone leave their parts behind; a new object at the same
     // address has newer components, so they are never taken for its own.
     if (parts_.size() > 4096) parts_.clear();
@@ -173,6 +226,8 @@ bool UISystem::hits(const Parts& p) const {
 
 void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool isRoot,
                           Selectable* controlAbove) {
+    const auto here = uint32_t(watched_.size()), firstEntry = uint32_t(entries_.size());
+    places_.push_back({parent, scale, greyed, isRoot, controlAbove, canvasRank_, here + 1, firstEntry, firstEntry});
     if (!o.activeSelf() || o.isDestroyed()) {
         watched_.push_back({&o, nullptr, nullptr, nullptr, {nullptr, nullptr}, true, {}});
         return;
@@ -216,6 +271,8 @@ void UISystem::layoutNode(GameObject& o, const RectF& parent, float scale, bool 
                                          : controlAbove;
     entries_.push_back({&o, r, scale, greyed, canvasRank_, sel, control, sel && sel->enabled() ? parts.graphic : nullptr, hit});
     for (GameObject* ch : o.children()) layoutNode(*ch, r, scale, greyed, false, control);
+    places_[here].watchedEnd = uint32_t(watched_.size());
+    places_[here].entryEnd = uint32_t(entries_.size());
 }
 
 RectF UISystem::rectOf(GameObject& o) {

@@ -118,13 +118,6 @@ private:
     struct Inputs {
         float v[14] = {};  // the rect fields, then the local position and scale in x and y
         uint32_t flags = 0;
-        bool operator==(const Inputs& o) const {
-            // Bitwise, so equal inputs always lay out to equal rectangles; without
-            // early exits, as nearly every call finds them equal.
-            uint32_t d = flags ^ o.flags;
-            for (int i = 0; i < 14; ++i) d |= std::bit_cast<uint32_t>(v[i]) ^ std::bit_cast<uint32_t>(o.v[i]);
-            return d == 0;
-        }
     };
     // The parts are copied in, as the check runs every frame and each pointer followed costs.
     struct Watched {
@@ -143,13 +136,22 @@ private:
         bool live;
         int sortingOrder;
         float v[4];
-        bool operator==(const CanvasInputs& o) const;
     };
+    template <class Put>
+    uint32_t readInputs(const Watched& w, Put&& put) const;
     Inputs inputsOf(const Watched& w) const;
+    bool inputsMoved(const Watched& w) const;
     static CanvasInputs canvasInputsOf(Canvas* c);
-    /// Whether anything the last layout read has changed since.
-    bool layoutStale() const;
+    static bool canvasMoved(Canvas* c, const CanvasInputs& was);
+    enum class Stale { No, Some, All };
+    /// Whether anything the last layout read has changed since: `Some` when only
+    /// objects' own values moved (listed in `moved_`), so their subtrees alone
+    /// can be laid out again.
+    Stale layoutStale();
     void layout();
+    /// Lays out again the subtrees of `moved_` in place; false when one now holds
+    /// a different number of objects, and the whole layout must be done.
+    bool relayoutMoved();
     void layoutNode(GameObject& o, const RectF& parent, float scale, bool greyed, bool isRoot, Selectable* controlAbove);
     /// The control a press at `px` lands on, from the last layout.
     Selectable* controlInLayout(Vec2 px) const;
@@ -162,6 +164,20 @@ private:
     std::vector<Reachable> reachable_;
     uint64_t reachableFor_ = ~uint64_t(0);  // the layout `reachable_` was found in
     std::vector<Watched> watched_;
+    // Where each watched object was laid out from, and what its subtree took up.
+    struct Place {
+        RectF parent;
+        float scale;
+        bool greyed, isRoot;
+        Selectable* controlAbove;
+        int canvas;
+        uint32_t watchedEnd, entryBegin, entryEnd;
+    };
+    std::vector<Place> places_;  // one per watched object
+    std::vector<uint32_t> moved_;
+    std::vector<Watched> redoWatched_;
+    std::vector<Place> redoPlaces_;
+    std::vector<Entry> redoEntries_;
     std::vector<CanvasInputs> canvasInputs_;
     const std::vector<Component*>& canvasList() const;
     mutable const std::vector<Component*>* canvasList_ = nullptr;  // the engine's, which lives as long as it

@@ -317,6 +317,74 @@ TEST_F(Ui, TheLayoutFollowsEveryChangeItReadsAndASteadyFrameLaysOutNothing) {
     EXPECT_EQ(uis().controlAt(uis().rectOf(caption.gameObject()).center()), nullptr);
 }
 
+// When only objects' own values move, their subtrees alone are laid out again:
+// every rectangle, press target and reachable control must equal what a whole
+// layout gives, however the moved objects nest.
+TEST_F(Ui, LayingOutOnlyWhatMovedGivesWhatAWholeLayoutGives) {
+    Image& left = ui::panel(*canvas, "Left", {{0.25f, 0.5f}, {0, 0}, {500, 500}});
+    Image& right = ui::panel(*canvas, "Right", {{0.75f, 0.5f}, {0, 0}, {500, 500}});
+    GameObject& group = ui::element(left.gameObject(), "Group", {{0.5f, 0.3f}, {0, 0}, {400, 150}});
+    Button& a = ui::button(group, "A", "A", {{0.25f, 0.5f}, {0, 0}, {150, 100}});
+    Button& b = ui::button(group, "B", "B", {{0.75f, 0.5f}, {0, 0}, {150, 100}});
+    Button& c = ui::button(right.gameObject(), "C", "C", {{0.5f, 0.3f}, {0, 0}, {200, 100}});
+    Button& d = ui::button(right.gameObject(), "D", "D", {{0.5f, 0.7f}, {0, 0}, {200, 100}});
+    Text& pill = ui::label(right.gameObject(), "Pill", "12", {{0.5f, 0.5f}, {0, 0}, {120, 50}});
+    std::vector<GameObject*> all;
+    std::function<void(GameObject&)> collect = [&](GameObject& o) {
+        all.push_back(&o);
+        for (GameObject* ch : o.children()) collect(*ch);
+    };
+    collect(*canvas);
+    struct Seen {
+        std::vector<RectF> rects;
+        std::vector<Selectable*> pressed;
+        std::vector<std::pair<Selectable*, RectF>> reach;
+        bool operator==(const Seen&) const = default;
+    };
+    auto seen = [&] {
+        Seen s;
+        for (GameObject* o : all) {
+            const RectF r = uis().rectOf(*o);
+            s.rects.push_back(r);
+            s.pressed.push_back(uis().controlAt(r.center()));
+        }
+        for (const Reachable& r : uis().reachableControls()) s.reach.emplace_back(r.control, r.rect);
+        return s;
+    };
+    frame();
+    seen();
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    auto scale = [](Component& x, float k) { x.transform().setLocalScale({k, k, 1}); };
+    auto move = [](Component& x, float dx) { x.transform().setLocalPosition({dx, 0, 0}); };
+    const Case cases[] = {
+        {"a panel scaled: its children follow", [&] { scale(left, 0.8f); }},
+        {"a child and its grandparent in one frame", [&] { move(a, 30), scale(left, 0.6f); }},
+        {"one object in each of two panels", [&] { move(b, -20), move(c, 40); }},
+        {"a grandchild alone", [&] { move(a, -60); }},
+        {"a greyed button inside a moved panel", [&] { d.interactable = false, move(right, 25); }},
+        {"the pill pulses", [&] { scale(pill, 1.25f); }},
+        {"the pill pulses on", [&] { scale(pill, 1.1f); }},
+        {"a control over another", [&] { c.transform().setLocalPosition({0, -200, 0}); }},
+        {"a button turned off and a panel moved", [&] { b.setEnabled(false), move(left, -40); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const uint64_t before = uis().layouts();
+        k.change();
+        frame();
+        const Seen partly = seen();
+        EXPECT_GT(uis().layouts(), before);
+        // A new object anywhere makes the next layout a whole one.
+        engine.destroy(&engine.createObject("elsewhere"));
+        frame();
+        EXPECT_EQ(partly, seen());
+    }
+}
+
 TEST_F(Ui, AControlIsDrawnWithTheTintOfItsState) {
     Button& b = button("Tinted", {300, 300});
     auto& look = *b.gameObject().getComponent<Image>();
