@@ -431,8 +431,13 @@ kes::GameObject& buildMountain(kes::Engine& e, kes::GameObject& tile, const Tile
     return m;
 }
 
-kes::GameObject& buildTile(kes::Engine& e, const TileDesc& s, const TileGeometry& geo, const std::string& name) {
-    auto& root = e.createObject(name);
+// Coins and stones per build step: a parked tile is built a few objects a frame.
+constexpr int kCoinsPerStep = 4;
+constexpr size_t kStonesPerStep = 3;
+
+// The tile in build steps; its pauses change nothing in what it builds.
+kes::BuildSteps tileSteps(kes::Engine& e, const TileDesc& s, const TileGeometry& geo, std::string name) {
+    auto& root = e.createObject(std::move(name));
     root.layer = kTrackLayer;
     if (s.mud) root.tag = "Ground";
 
@@ -445,6 +450,7 @@ kes::GameObject& buildTile(kes::Engine& e, const TileDesc& s, const TileGeometry
     edge.setPoints(geo.collider);
     edge.setOneSided(true);
     edge.setFriction(1);
+    co_yield kes::nextStep;
 
     // Child 0: the fuel holder with its hidden can and two candidate spots.
     auto& holder = e.createObject("FuelHolder", &root);
@@ -462,6 +468,7 @@ kes::GameObject& buildTile(kes::Engine& e, const TileDesc& s, const TileGeometry
     capR.sortingOrder = kCapOrder;
     geo.cap.applyTo(capR);
     capR.feather = true;
+    co_yield kes::nextStep;
 
     // Child 2: the hazard slot, hidden until its mode is on.
     kes::GameObject* slot = nullptr;
@@ -474,29 +481,39 @@ kes::GameObject& buildTile(kes::Engine& e, const TileDesc& s, const TileGeometry
         case HazardSpec::Kind::None: slot = &e.createObject("HazardSlot", &root); break;
     }
     slot->setActive(false);
+    if (s.hazard.kind != HazardSpec::Kind::None) co_yield kes::nextStep;
 
     // Child 3: the stone set.
     auto& stones = e.createObject("Stones", &root);
-    for (const StoneSpot& st : s.stones) {
+    for (size_t i = 0; i < s.stones.size(); ++i) {
+        if (i > 0 && i % kStonesPerStep == 0) co_yield kes::nextStep;
+        const StoneSpot& st = s.stones[i];
         makeStone(e, stones, {st.x, s.height(st.x)}, st.size, [&s](float x) { return s.height(x); });
     }
     stones.setActive(false);
 
+    int made = 0;
     for (const CoinRow& row : s.coins)
         for (int i = 0; i < row.count; ++i) {
+            if (made++ % kCoinsPerStep == 0) co_yield kes::nextStep;
             float x = row.x + float(i) * kCoinSpacing;
             float t = row.count > 1 ? float(i) / float(row.count - 1) : 0.5f;
             makeCoin(e, root, {x, s.height(x) + kCoinLift + row.lift * std::sin(kes::kPi * t)}, row.value);
         }
+    co_yield kes::nextStep;
     for (float x : s.diamonds) makeDiamond(e, root, {x, s.height(x) + 8});
     if (auto pool = s.pool()) makeWaterPool(e, root, {pool->left, pool->level}, pool->right - pool->left, pool->depth);
-    return root;
+    co_return root;
 }
 
 }  // namespace
 
 kes::GameObject& buildTile(kes::Engine& engine, const TileDesc& desc, const std::string& name) {
-    return buildTile(engine, desc, TileGeometry(desc), name);
+    const TileGeometry geo(desc);
+    kes::BuildSteps steps = tileSteps(engine, desc, geo, name);
+    while (steps.step()) {
+    }
+    return *steps.root();
 }
 
 void registerTileTemplates(kes::Engine& engine) {
@@ -506,10 +523,10 @@ void registerTileTemplates(kes::Engine& engine) {
     for (size_t i = 0; i < descs.size(); ++i) {
         const TileDesc* desc = &descs[i];
         std::string name = tileTemplateName(int(i));
-        engine.registerTemplate(name, [desc, i, name](kes::Engine& e) -> kes::GameObject& {
+        engine.registerTemplate(name, kes::StagedTemplateBuilder([desc, i, name](kes::Engine& e) {
             if (!geometry[i]) geometry[i] = std::make_unique<TileGeometry>(*desc);
-            return buildTile(e, *desc, *geometry[i], name);
-        });
+            return tileSteps(e, *desc, *geometry[i], name);
+        }));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "engine/render/renderer.h"
 #include "engine/store/settings_store.h"
 #include "runstate/RunState.h"
@@ -56,7 +58,9 @@ void MyTerrain2DGenerator::GenerateNextTerrain2D() {
         e.log().info("Tile template " + std::to_string(RandomNumber) + " is not assigned.");
         return;
     }
-    kes::GameObject* tile = e.instantiate(TerrainTemplate[size_t(RandomNumber)], _nextTerrainPos);
+    kes::GameObject* tile = takeSpare(RandomNumber);
+    if (!tile) tile = e.instantiate(TerrainTemplate[size_t(RandomNumber)], _nextTerrainPos);
+    refreshSpares(level);
     if (!tile) return;
     newTerrainObj = tile;
     _createdTerrains.push_back(tile);
@@ -89,6 +93,43 @@ void MyTerrain2DGenerator::GenerateNextTerrain2D() {
         if (BladeMode && slot->compareTag("blade")) slot->setActive(true);
         if (SpaceShipMode && slot->compareTag("spaceship")) slot->setActive(true);
     }
+}
+
+kes::GameObject* MyTerrain2DGenerator::takeSpare(int index) {
+    auto it = std::find_if(spares_.begin(), spares_.end(), [&](const Spare& s) { return s.index == index; });
+    if (it == spares_.end() || it->name != TerrainTemplate[size_t(index)].name || !kes::engine().parkedReady(it->ticket))
+        return nullptr;
+    kes::GameObject* tile = kes::engine().unpark(it->ticket, _nextTerrainPos);
+    spares_.erase(it);
+    return tile;
+}
+
+void MyTerrain2DGenerator::refreshSpares(int level) {
+    auto& e = kes::engine();
+    TemplateChoice band = templateChoice(level, false, first_tile);
+    if (!useSpares) band = {0, -1};
+    auto wanted = [&](const Spare& s) {
+        return s.index >= band.lo && s.index <= band.hi && s.index < int(TerrainTemplate.size()) &&
+               TerrainTemplate[size_t(s.index)].name == s.name;
+    };
+    std::erase_if(spares_, [&](const Spare& s) {
+        if (wanted(s)) return false;
+        e.dropParked(s.ticket);
+        return true;
+    });
+    for (int i = std::max(0, band.lo); i <= band.hi && i < int(TerrainTemplate.size()); ++i) {
+        const kes::TemplateRef& t = TerrainTemplate[size_t(i)];
+        // An unknown template is left to the fresh build, which says so when it is drawn.
+        if (!e.hasTemplate(t.name)) continue;
+        if (std::none_of(spares_.begin(), spares_.end(), [&](const Spare& s) { return s.index == i; }))
+            if (uint64_t ticket = e.park(t)) spares_.push_back({i, t.name, ticket});
+    }
+}
+
+void MyTerrain2DGenerator::onDestroy() {
+    if (!kes::Engine::exists()) return;
+    for (const Spare& s : spares_) kes::engine().dropParked(s.ticket);
+    spares_.clear();
 }
 
 void MyTerrain2DGenerator::Changmat() {

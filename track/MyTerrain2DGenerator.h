@@ -51,10 +51,14 @@ public:
     static inline kes::Ref<MyTerrain2DGenerator> _instance;
     static inline bool& GenerateFuel = run::World::GenerateFuel;
     static MyTerrain2DGenerator* Instance() { return _instance.get(); }
+    /// Keep a spare of every template the level band can draw, built off the
+    /// scene ahead of time, so laying a tile only lets one in (off to compare).
+    static inline bool useSpares = true;
 
     void awake();
     void start();
     void update();
+    void onDestroy();
 
     /// Lays one tile at _nextTerrainPos.
     void GenerateNextTerrain2D();
@@ -70,6 +74,17 @@ private:
     kes::MaterialPtr groundMaterial() const;
     kes::MaterialPtr capMaterial() const;
     void redressAll();
+    /// The drawn template's spare let in at _nextTerrainPos, or nullptr when none is ready.
+    kes::GameObject* takeSpare(int index);
+    /// Keeps one spare per template of the band the next tile draws from at `level`.
+    void refreshSpares(int level);
+
+    struct Spare {
+        int index;
+        std::string name;  // the template it was built from: the scene may assign another
+        uint64_t ticket;
+    };
+    std::vector<Spare> spares_;  // outside the scene, so not a field anyone sees
 };
 
 }  // namespace kestrava

@@ -36,6 +36,7 @@ Engine::Engine() {
 }
 
 void Engine::destroyAllObjects() {
+    dropAllParked();
     for (auto& o : objects_)
         if (!o->destroyPending_ && !o->parent_) destroy(o.get());
     processRemovals();
@@ -76,8 +77,14 @@ void Engine::removeSystem(EngineSystem* s) { systems_.erase(std::remove(systems_
 
 GameObject& Engine::createObject(std::string name, GameObject* parent) {
     Scene& scene = parent ? parent->scene() : *active_;
-    objects_.push_back(std::make_unique<GameObject>(*this, scene, std::move(name)));
-    GameObject& o = *objects_.back();
+    auto made = std::make_unique<GameObject>(*this, scene, std::move(name));
+    GameObject& o = *made;
+    if (parkingInto_) {
+        o.parked_ = true;
+        parkingInto_->objects.push_back(std::move(made));
+    } else {
+        objects_.push_back(std::move(made));
+    }
     if (parent) o.setParent(parent, false);
     return o;
 }
@@ -100,6 +107,7 @@ const std::vector<Component*>& Engine::trackerFor(std::type_index type, bool (*m
         // Started late: pick up what exists once; attachments keep it current from here.
         slot = std::make_unique<Tracker>();
         slot->matches = matches;
+        trackersOfType_.clear();
         ++sceneWalks_;
         for (auto& o : objects_)
             for (auto& c : o->components_)
@@ -113,14 +121,21 @@ const std::vector<Component*>& Engine::trackerFor(std::type_index type, bool (*m
 }
 
 void Engine::trackAttached(Component& c) {
-    for (auto& [type, t] : trackers_) {
-        if (!t->matches(&c)) continue;
+    auto [it, fresh] = trackersOfType_.try_emplace(&c.hooks());
+    if (fresh)
+        for (auto& [type, t] : trackers_)
+            if (t->matches(&c)) it->second.push_back(t.get());
+    for (Tracker* t : it->second) {
         if (!t->list.empty() && sceneOrder(&c, t->list.back())) t->unsorted = true;
         t->list.push_back(&c);
     }
 }
 
 void Engine::onAttached(Component& c) {
+    if (c.object_->parked_) {  // tracked, listed and woken when let in
+        if (parkingInto_) parkingInto_->attached.push_back(&c);
+        return;
+    }
     trackAttached(c);
     const HookTable& h = c.hooks();
     if (h.update) updateList_.push_back(&c);
@@ -175,6 +190,7 @@ void Engine::refreshLive(GameObject& root) {
 
 void Engine::setActiveInternal(GameObject& o, bool on) {
     o.activeSelf_ = on;
+    if (o.parked_) return;
     if (o.parent_ && !o.parent_->activeInHierarchy()) return;
     refreshLive(o);
 }
@@ -194,7 +210,7 @@ void Engine::endBuild() {
 }
 
 void Engine::destroy(GameObject* obj, float delay) {
-    if (!obj || obj->destroyPending_) return;
+    if (!obj || obj->destroyPending_ || obj->parked_) return;
     if (delay > 0) {
         delayedDestroys_.push_back({Ref<GameObject>(obj), time_.time + delay});
         return;
@@ -254,6 +270,7 @@ void Engine::untag(GameObject& o, std::string_view tag) {
 }
 
 void Engine::retagged(GameObject& o, const std::string& oldTag) {
+    if (o.parked_) return;
     untag(o, oldTag);
     if (o.tag.empty()) return;
     auto& list = byTag_[o.tag.str()];
@@ -281,7 +298,9 @@ std::vector<GameObject*> Engine::hierarchyOrder() const {
 }
 
 void Engine::destroyNow(GameObject& root) {
-    std::vector<GameObject*> subtree;
+    // Hooks may destroy more while this runs, so the kept list is lent out, not shared.
+    std::vector<GameObject*> subtree = std::move(subtreeScratch_);
+    subtree.clear();
     root.collectSubtree(subtree);
     // Children first, as their parents still exist while they go.
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
@@ -297,6 +316,7 @@ void Engine::destroyNow(GameObject& root) {
             if (c->awoken_ && c->hooks().onDestroy) c->hooks().onDestroy(c.get());
         }
     }
+    subtreeScratch_ = std::move(subtree);
     listsDirty_ = true;
 }
 
@@ -383,7 +403,20 @@ void Engine::compactLists() {
 
 // --- templates
 
-void Engine::registerTemplate(const std::string& name, TemplateBuilder builder) { templates_[name] = std::move(builder); }
+void Engine::registerTemplate(const std::string& name, TemplateBuilder builder) {
+    stagedTemplates_.erase(name);
+    templates_[name] = std::move(builder);
+}
+
+void Engine::registerTemplate(const std::string& name, StagedTemplateBuilder builder) {
+    templates_[name] = [builder](Engine& e) -> GameObject& {
+        BuildSteps steps = builder(e);
+        while (steps.step()) {
+        }
+        return *steps.root();
+    };
+    stagedTemplates_[name] = std::move(builder);
+}
 bool Engine::hasTemplate(std::string_view name) const { return templates_.find(name) != templates_.end(); }
 
 GameObject* Engine::buildTemplate(const TemplateRef& t, const std::function<void(GameObject&)>& place) {
@@ -408,6 +441,117 @@ GameObject* Engine::instantiate(const TemplateRef& t, Vec3 position, Quat rotati
 
 GameObject* Engine::instantiate(const TemplateRef& t) { return buildTemplate(t, {}); }
 
+// --- parked trees
+
+namespace {
+BuildSteps wholeBuild(TemplateBuilder builder, Engine& e) { co_return builder(e); }
+}  // namespace
+
+uint64_t Engine::park(const TemplateRef& t) {
+    auto tree = std::make_unique<ParkedTree>();
+    if (auto staged = stagedTemplates_.find(t.name); staged != stagedTemplates_.end()) {
+        tree->steps = staged->second(*this);
+    } else if (auto plain = templates_.find(t.name); plain != templates_.end()) {
+        tree->steps = wholeBuild(plain->second, *this);
+    } else {
+        log_.warning("no object template named \"" + t.name + "\"");
+        return 0;
+    }
+    tree->ticket = ++parkTickets_;
+    parked_.push_back(std::move(tree));
+    return parkTickets_;
+}
+
+Engine::ParkedTree* Engine::findParked(uint64_t ticket) const {
+    for (auto& t : parked_)
+        if (t->ticket == ticket) return t.get();
+    return nullptr;
+}
+
+bool Engine::parkedReady(uint64_t ticket) const {
+    const ParkedTree* t = findParked(ticket);
+    return t && t->root;
+}
+
+bool Engine::stepParked(ParkedTree& tree) {
+    ParkedTree* outer = std::exchange(parkingInto_, &tree);
+    uint64_t* outerCounter = std::exchange(serialCounter_, &tree.serials);
+    // Nothing in the scene changed: observers of layers (physics filters) need not look again.
+    const uint64_t layerChanges = LayerValue::changes_;
+    const auto randomState = random_.state();
+    tree.steps.step();
+    LayerValue::changes_ = layerChanges;
+    serialCounter_ = outerCounter;
+    parkingInto_ = outer;
+    // A build that draws random numbers would differ from one made later, and
+    // would move the game's own sequence: the draw is undone and the tree never let in.
+    const bool drew = random_.state() != randomState;
+    if (drew) random_.setState(randomState);
+    if (!tree.steps.done() && !drew) return false;
+    tree.root = tree.steps.root();
+    tree.steps.reset();
+    if (drew || !tree.root || tree.objects.empty() || tree.objects.front().get() != tree.root) {
+        log_.error(drew ? "a parked template build drew random numbers: it is built afresh when due"
+                        : "a parked template build did not return the first object it made as its root");
+        tree.root = nullptr;
+        tree.objects.clear();
+    }
+    return true;
+}
+
+bool Engine::buildParked(size_t steps) {
+    for (size_t i = 0; i < parked_.size() && steps > 0; ++i)
+        while (steps > 0 && !parked_[i]->steps.done()) {
+            --steps;
+            stepParked(*parked_[i]);
+        }
+    return std::any_of(parked_.begin(), parked_.end(), [](const auto& t) { return !t->steps.done(); });
+}
+
+GameObject* Engine::unpark(uint64_t ticket, Vec3 position, Quat rotation) {
+    auto it = std::find_if(parked_.begin(), parked_.end(), [&](const auto& t) { return t->ticket == ticket; });
+    if (it == parked_.end() || !(*it)->root) return nullptr;
+    std::unique_ptr<ParkedTree> tree = std::move(*it);
+    parked_.erase(it);
+    ++parkedLetIn_;
+    // Numbered as if made now, so order by id, the tag lists and the trackers stay sorted.
+    const uint64_t base = serial_;
+    serial_ += tree->serials;
+    beginBuild();
+    objects_.reserve(objects_.size() + tree->objects.size());
+    for (auto& o : tree->objects) {
+        GameObject& obj = *o;
+        obj.id_ += base;
+        obj.parked_ = false;
+        obj.scene_ = obj.parent_ ? obj.parent_->scene_ : active_.get();
+        objects_.push_back(std::move(o));
+        if (!obj.tag.empty()) retagged(obj, {});
+    }
+    for (Component* c : tree->attached) {
+        c->serial_ += base;
+        onAttached(*c);
+    }
+    Transform::hierarchyChanged();
+    ++LayerValue::changes_;
+    GameObject* root = tree->root;
+    root->transform().setPosition(position);
+    root->transform().setRotation(rotation);
+    endBuild();
+    return root;
+}
+
+void Engine::dropParked(uint64_t ticket) {
+    auto it = std::find_if(parked_.begin(), parked_.end(), [&](const auto& t) { return t->ticket == ticket; });
+    if (it == parked_.end()) return;
+    std::unique_ptr<ParkedTree> tree = std::move(*it);
+    parked_.erase(it);
+    tree->steps.reset();  // holds pointers into the tree
+}
+
+void Engine::dropAllParked() {
+    while (!parked_.empty()) dropParked(parked_.back()->ticket);
+}
+
 // --- scenes
 
 void Engine::addScene(std::string name, SceneBuilder builder) { sceneList_.emplace_back(std::move(name), std::move(builder)); }
@@ -428,6 +572,7 @@ void Engine::loadScene(std::string_view name) {
 }
 
 void Engine::performSceneLoad(int number) {
+    dropAllParked();
     for (auto& o : objects_)
         if (!o->survivesLoads_ && !o->parent_) destroy(o.get());
     processRemovals();
@@ -657,6 +802,7 @@ void Engine::frame(float unscaledDt) {
             }
     std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.target; });
     flush();
+    if (parkedStepsPerFrame_ > 0 && !parked_.empty()) buildParked(parkedStepsPerFrame_);
 
     for (auto* s : systems_) s->endFrame();
     inFrame_ = false;

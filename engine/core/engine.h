@@ -16,8 +16,10 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/core/build_steps.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
@@ -81,6 +83,11 @@ public:
 
 /// A named builder of an object tree: what an editor would save as a template.
 using TemplateBuilder = std::function<GameObject&(Engine&)>;
+
+/// A template builder in steps (build_steps.h): run at once by instantiate,
+/// a few steps a frame by park. It builds only its own tree and draws no
+/// random numbers, so a parked build is the same as one made at once.
+using StagedTemplateBuilder = std::function<BuildSteps(Engine&)>;
 
 /// Reference to an object template, as a component field holds it.
 struct TemplateRef {
@@ -169,6 +176,7 @@ public:
 
     // --- templates
     void registerTemplate(const std::string& name, TemplateBuilder builder);
+    void registerTemplate(const std::string& name, StagedTemplateBuilder builder);
     bool hasTemplate(std::string_view name) const;
     /// Builds the template and places its root; nullptr (with a log line) for an unknown name.
     GameObject* instantiate(const TemplateRef& t, Vec3 position, Quat rotation = {});
@@ -177,6 +185,28 @@ public:
     GameObject* instantiate(const TemplateRef& t, Vec3 position, float rotationZ) {
         return instantiate(t, position, Quat::axisAngle({0, 0, 1}, rotationZ));
     }
+
+    // --- parked trees: built off the scene ahead of time
+    /// Starts building template `t` off the scene, a few steps a frame. Until it
+    /// is let in, the tree is outside the scene in every way: no find, object
+    /// list, tag, tick or tracker sees it and no creation hook has run. Returns
+    /// its ticket, or 0 (with a log line) for an unknown name.
+    uint64_t park(const TemplateRef& t);
+    /// Whether the parked tree of `ticket` is complete.
+    bool parkedReady(uint64_t ticket) const;
+    /// Lets a complete parked tree into the active scene: afterwards it is what
+    /// instantiate would have made here and now (ids, object order, tags,
+    /// trackers, creation hooks). nullptr, and the tree stays, if not complete.
+    GameObject* unpark(uint64_t ticket, Vec3 position, Quat rotation = {});
+    /// Frees a parked tree, complete or not. Parked trees also go with their scene.
+    void dropParked(uint64_t ticket);
+    /// Runs up to `steps` build steps of parked trees, oldest tree first; false once none remain.
+    bool buildParked(size_t steps);
+    size_t parkedCount() const { return parked_.size(); }
+    /// Parked trees let in so far.
+    uint64_t parkedLetIn() const { return parkedLetIn_; }
+    /// Build steps run at the end of each frame (default 1).
+    void setParkedStepsPerFrame(size_t steps) { parkedStepsPerFrame_ = steps; }
 
     /// While building (scene load, template) creation hooks wait until the
     /// build completes, so builders can fill in fields first.
@@ -239,7 +269,7 @@ public:
     void setActiveInternal(GameObject& o, bool on);
     void setEnabledInternal(Component& c, bool on);
     void retagged(GameObject& o, const std::string& oldTag);
-    uint64_t nextSerial() { return ++serial_; }
+    uint64_t nextSerial() { return ++*serialCounter_; }
     /// Changes whenever an object or a component is added or removed, so a
     /// system may keep what it found on objects until then.
     uint64_t structureVersion() const { return serial_ + removalRounds_; }
@@ -288,6 +318,9 @@ private:
     };
     const std::vector<Component*>& trackerFor(std::type_index type, bool (*matches)(Component*));
     void trackAttached(Component& c);
+    // The trackers a component type belongs to, by its hook table (one per type), so attaching
+    // asks each tracker once per type, not once per component; cleared when a tracker starts.
+    std::unordered_map<const HookTable*, std::vector<Tracker*>> trackersOfType_;
 
     Time time_;
     Log log_;
@@ -298,7 +331,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<std::unique_ptr<GameObject>> removed_;  // out of the scene, not yet freed
     std::vector<Component*> updateList_, fixedList_, lateList_, startQueue_, awakeQueue_;
-    std::vector<GameObject*> destroyQueue_;
+    std::vector<GameObject*> destroyQueue_, subtreeScratch_;
     std::vector<Component*> componentDestroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Invoke> invokes_, dueScratch_;
@@ -315,6 +348,25 @@ private:
     std::map<std::type_index, std::unique_ptr<Tracker>> trackers_;
 
     std::map<std::string, TemplateBuilder, std::less<>> templates_;
+    std::map<std::string, StagedTemplateBuilder, std::less<>> stagedTemplates_;
+    struct ParkedTree {
+        uint64_t ticket = 0;
+        BuildSteps steps;
+        GameObject* root = nullptr;  // set once the last step ran
+        // Ids and serials counted from 0 while parked, moved past the scene's when let in.
+        uint64_t serials = 0;
+        std::vector<std::unique_ptr<GameObject>> objects;  // creation order
+        std::vector<Component*> attached;                    // attachment order
+    };
+    std::vector<std::unique_ptr<ParkedTree>> parked_;
+    ParkedTree* parkingInto_ = nullptr;
+    uint64_t* serialCounter_ = &serial_;
+    uint64_t parkTickets_ = 0;
+    size_t parkedStepsPerFrame_ = 1;
+    uint64_t parkedLetIn_ = 0;
+    ParkedTree* findParked(uint64_t ticket) const;
+    bool stepParked(ParkedTree& tree);
+    void dropAllParked();
     std::vector<std::pair<std::string, SceneBuilder>> sceneList_;
     std::unique_ptr<Scene> persistent_, active_;
     int pendingScene_ = -1;

@@ -71,7 +71,7 @@ uint64_t Transform::hierarchyChanges() { return gHierarchyChanges; }
 void Transform::hierarchyChanged() { ++gHierarchyChanges; }
 void Transform::touch() {
     ++version_;
-    ++gTransformWrites;
+    if (!owner_.parked_) ++gTransformWrites;
     for (GameObject* o = &owner_; o; o = o->parent_) ++o->transform_.treeVersion_;
 }
 void Transform::setLocalPosition(Vec3 p) {
@@ -159,7 +159,7 @@ void GameObject::setParent(GameObject* np, bool keepWorldPose) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = np;
-    Transform::hierarchyChanged();
+    if (!parked_) Transform::hierarchyChanged();
     if (np) {
         np->children_.push_back(this);
         scene_ = np->scene_;

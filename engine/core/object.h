@@ -47,6 +47,7 @@ public:
     static uint64_t changes() { return changes_; }
 
 private:
+    friend class Engine;  // a parked build's layer writes are no change anyone sees
     int v_;
     static inline uint64_t changes_ = 0;
 };
@@ -166,6 +167,8 @@ public:
     /// First descendant (depth first) with this name, or nullptr.
     GameObject* findChild(std::string_view childName) const;
     bool isDestroyed() const { return destroyPending_; }
+    /// Built off the scene and not let in yet (Engine::park).
+    bool isParked() const { return parked_; }
 
     template <class T, class... Args>
     T& addComponent(Args&&... args);
@@ -196,6 +199,7 @@ private:
     bool activeSelf_ = true;
     bool destroyPending_ = false;
     bool survivesLoads_ = false;
+    bool parked_ = false;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
