@@ -75,6 +75,32 @@ struct JointFrame {
 };
 }  // namespace detail
 
+/// What a collider is built from: its Box2D shapes in its body's frame, worked out (and
+/// warned about) when it is synced, then made into fixtures at once or, while no moving
+/// body can reach them, a few pieces a step.
+struct ShapePlan {
+    struct Piece {
+        ShapePlan* plan = nullptr;
+        b2Shape::Type kind = b2Shape::e_circle;
+        int index = 0;  // circles and polygons: into their list; a chain: its first point
+        int count = 0;  // a chain's points
+        b2Vec2 prev{0, 0}, next{0, 0};  // a chain's ghost points, its neighbours' where it was cut
+        int proxies = 1;  // broad-phase proxies it makes
+        int proxy = -1;  // its box in the waiting tree while it waits
+    };
+    Collider2D* collider = nullptr;
+    Rigidbody2D* owner = nullptr;  // a static rigid body, or nullptr for the collider's own body
+    uint32_t generation = 0;  // moves each time the plan is handed back, so old queue entries fail
+    uint64_t order = 0;  // when it was made: ties go to the older
+    b2Vec2 pos{0, 0};  // the own body's place and angle, metres and radians
+    float angle = 0;
+    std::vector<b2CircleShape> circles;
+    std::vector<b2PolygonShape> polys;
+    std::vector<b2Vec2> points;
+    std::vector<Piece> pieces;  // in the order the fixtures are made: circles, polygons, chains
+    int waiting = 0;
+};
+
 /// A contact or trigger event recorded during the step.
 struct ContactEvent2D {
     bool enter = true;
@@ -127,9 +153,64 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     struct BuildScratch {
         std::vector<ColliderShape2D> shapes;
         std::vector<b2Vec2> mapped;
-        std::vector<b2CircleShape> circles;
-        std::vector<b2PolygonShape> polys;
+        struct ChainRun {
+            int first, count;  // into the plan's points
+            b2Vec2 prev, next;
+        };
+        std::vector<ChainRun> chains;
     } scratch;
+    // Spreading: what no moving body can reach waits in a tree of its own; each step builds
+    // what comes within reach, then a few more pieces, nearest first.
+    bool spreading = true;
+    // Until the first step everything is built at once: a scene's first frame is a loading
+    // frame anyway, and a world set up in one go steps exactly as it always has.
+    bool stepped = false;
+    b2DynamicTree waitingTree;
+    std::vector<std::unique_ptr<ShapePlan>> plans;  // every plan made, reused
+    std::vector<ShapePlan*> freePlans;
+    struct Waiting {
+        ShapePlan* plan = nullptr;
+        uint32_t generation = 0;
+        int piece = 0;
+        float key = 0;  // squared distance to the nearest moving body's reach when sorted
+    };
+    std::vector<Waiting> queue;  // every waiting piece, nearest first from queueHead once sorted
+    size_t queueHead = 0;
+    bool queueDirty = false;
+    std::vector<Waiting> found;  // kept between queries
+    std::vector<b2AABB> reach;  // the moving bodies' reach this step, metres
+    uint64_t plansMade = 0;
+    int waitingCount = 0, waitingProxies = 0;
+    int unbuiltBodies = 0;  // own bodies of waiting colliders not made yet: bodyCount counts them
+    b2ChainShape chainScratch;
+    // Bodies of removed static colliders: out of queries and contacts, freed a few a step.
+    struct Doomed {
+        b2Body* body = nullptr;
+        int proxies = 0;
+    };
+    std::vector<Doomed> doomed;
+    size_t doomedHead = 0;
+
+    ShapePlan& newPlan(Collider2D& c, Rigidbody2D* owner);
+    void releasePlan(ShapePlan& p);
+    void dropPlan(Collider2D& c);
+    void wait(ShapePlan& p);
+    void makePiece(ShapePlan::Piece& piece);
+    void buildPlan(ShapePlan& p);
+    void movePlan(ShapePlan& p);
+    b2AABB pieceBox(const ShapePlan::Piece& piece) const;
+    bool live(const Waiting& w) const;
+    void buildFound();
+    void buildWaitingIn(const b2AABB& box);
+    void buildWaitingAlong(b2Vec2 a, b2Vec2 b);
+    void buildPlansOf(const Rigidbody2D& rb);
+    void dropPlansOf(const Rigidbody2D& rb);
+    void gatherReach();
+    void sortQueue();
+    void settle();
+    void finishAll();
+    void retire(b2Body* body);
+
     bool ownersDirty = true, orderDirty = true, jointsDirty = true, collidersDirty = true;
     uint64_t settingsSeen = 0;
     uint64_t writesSeen = ~0ull;  // Transform::writeCount() once every write so far was accounted for
@@ -152,7 +233,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     void createBody(Rigidbody2D& rb);
     void teleport(Rigidbody2D& rb);
     void applyType(Rigidbody2D& rb);
-    void destroyColliderNative(Collider2D& c);
+    void destroyColliderNative(Collider2D& c, bool leaving);
     void buildCollider(Collider2D& c);
     void destroyJointNative(Joint2D& j);
     void buildJoint(Joint2D& j);

@@ -240,7 +240,10 @@ int Collider2D::layer() const { return gameObject().layer; }
 
 bool Collider2D::overlapPoint(Vec2 p) const {
     if (!finite(p)) return false;
-    if (native_.world) native_.world->sync();
+    if (native_.world) {
+        native_.world->sync();
+        if (native_.plan) native_.world->impl().buildPlan(*static_cast<ShapePlan*>(native_.plan));
+    }
     for (void* f : native_.fixtures)
         if (static_cast<b2Fixture*>(f)->TestPoint(toM(p))) return true;
     return false;

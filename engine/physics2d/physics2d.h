@@ -181,6 +181,18 @@ public:
     /// Events recorded and not yet delivered.
     size_t pendingEventCount() const;
 
+    /// Whether work no body or query can see yet is spread over the steps (default on): a
+    /// static collider out of every moving body's reach is built a few pieces a step, nearest
+    /// first, and a removed static collider that touches nothing is freed a few a step. Off
+    /// builds and frees everything at once, as it comes; switching off finishes what waits.
+    bool spreading() const;
+    /// Turns the spreading on or off.
+    void setSpreading(bool on);
+    /// Pieces of static colliders still waiting to be built (a long edge is cut into pieces).
+    int waitingPieces() const;
+    /// Bodies of removed static colliders still to be freed (already out of every query and contact).
+    int bodiesToFree() const;
+
     /// The layer's internals; only the physics2d sources touch them.
     struct Impl;
     /// The internals (layer sources only).
@@ -372,7 +384,7 @@ public:
     /// The collider's layer (its object's).
     int layer() const;
     /// Whether the collider currently takes part in the simulation with at least one shape.
-    bool inSimulation() const { return !native_.fixtures.empty(); }
+    bool inSimulation() const { return !native_.fixtures.empty() || native_.plan; }
     /// Whether the world point lies inside the collider.
     bool overlapPoint(Vec2 worldPoint) const;
 
@@ -395,6 +407,7 @@ public:
         uint64_t stamp = 0;
         Vec3 builtScale;
         int builtLayer = 0;
+        void* plan = nullptr;  // ShapePlan while some of its shapes wait to be built
     } native_;
 
 protected:

@@ -93,7 +93,10 @@ PhysicsWorld2D::~PhysicsWorld2D() = default;
 void PhysicsWorld2D::fixedStep(float dt) { impl_->step(dt); }
 void PhysicsWorld2D::afterPhysics() { impl_->interpolate(Engine::exists() ? gameTime().fixedAlpha : 1.0f); }
 void PhysicsWorld2D::sync() { impl_->sync(); }
-int PhysicsWorld2D::bodyCount() const { return impl_->world.GetBodyCount() - 1; }
+int PhysicsWorld2D::bodyCount() const {
+    // As if everything were built and freed: waiting colliders count, retired bodies do not.
+    return impl_->world.GetBodyCount() - 1 + impl_->unbuiltBodies - bodiesToFree();
+}
 int PhysicsWorld2D::jointCount() const { return impl_->world.GetJointCount(); }
 size_t PhysicsWorld2D::pendingEventCount() const { return impl_->events.size(); }
 
@@ -144,6 +147,7 @@ void PhysicsWorld2D::Impl::createBody(Rigidbody2D& rb) {
 
 void PhysicsWorld2D::Impl::removeBody(Rigidbody2D& rb) {
     if (b2Body* b = bodyOf(rb)) {
+        if (waitingCount > 0) dropPlansOf(rb);
         rb.velocity_ = toU(b->GetLinearVelocity());
         rb.angularVelocity_ = deg(b->GetAngularVelocity());
         // Box2D takes the body's fixtures and joints with it; the goodbyes clear our side.
@@ -163,7 +167,7 @@ void PhysicsWorld2D::Impl::addCollider(Collider2D& c) {
 }
 
 void PhysicsWorld2D::Impl::removeCollider(Collider2D& c) {
-    destroyColliderNative(c);
+    destroyColliderNative(c, true);
     swapRemove(colliders, c);
     c.native_ = {};
     groupsDirty = true;
@@ -189,10 +193,17 @@ Rigidbody2D* PhysicsWorld2D::Impl::resolveOwner(const Collider2D& c) const {
 
 // --- colliders
 
-void PhysicsWorld2D::Impl::destroyColliderNative(Collider2D& c) {
+// `leaving`: the collider goes out of the world, not to be rebuilt.
+void PhysicsWorld2D::Impl::destroyColliderNative(Collider2D& c, bool leaving) {
     auto& n = c.native_;
+    dropPlan(c);
     if (n.ownBody) {
-        world.DestroyBody(static_cast<b2Body*>(n.ownBody));
+        auto* b = static_cast<b2Body*>(n.ownBody);
+        // Touching nothing, it can be freed later: no exit event is owed.
+        if (leaving && spreading && !b->GetContactList())
+            retire(b);
+        else
+            world.DestroyBody(b);
         n.ownBody = nullptr;
         --staticBodies;
     } else if (n.owner && bodyOf(*n.owner)) {
@@ -224,7 +235,7 @@ const PhysicsWorld2D::Impl::CutOutline& PhysicsWorld2D::Impl::cut(const std::vec
 }
 
 void PhysicsWorld2D::Impl::buildCollider(Collider2D& c) {
-    destroyColliderNative(c);
+    destroyColliderNative(c, false);
     auto& n = c.native_;
     n.dirty = false;
     Rigidbody2D* rb = resolveOwner(c);
@@ -247,12 +258,16 @@ void PhysicsWorld2D::Impl::buildCollider(Collider2D& c) {
     // Collider space -> the body's frame (position and rotation, no scale), metres.
     auto toFrame = [&](Vec2 p) { return toM(rotate2(t.transformPoint(Vec3(p)).xy() - framePos, -frameAngle)); };
 
-    auto& [shapes, mapped, circles, polys] = scratch;
+    // A static shape may wait until something could reach it; a long edge then waits in pieces.
+    const bool spread = spreading && stepped && (!rb || (rb->type_ == BodyType2D::Static && !rb->native_.typePending &&
+                                              bodyOf(*rb)->GetType() == b2_staticBody));
+    ShapePlan& plan = newPlan(c, rb);
+    plan.pos = toM(framePos);
+    plan.angle = rad(frameAngle);
+    auto& [shapes, mapped, chains] = scratch;
     shapes.clear();
-    circles.clear();
-    polys.clear();
+    chains.clear();
     c.shapes(shapes);
-    std::vector<std::unique_ptr<b2ChainShape>> chains;  // owns its vertices: not copyable
     for (size_t si = 0; si < shapes.size(); ++si) {
         const ColliderShape2D& s = shapes[si];
         bool ok = std::all_of(s.points.begin(), s.points.end(), [](Vec2 p) { return finite(p); }) && finite(s.radius);
@@ -272,7 +287,7 @@ void PhysicsWorld2D::Impl::buildCollider(Collider2D& c) {
                 b2CircleShape cs;
                 cs.m_p = mapped[0];
                 cs.m_radius = r;
-                circles.push_back(cs);
+                plan.circles.push_back(cs);
                 break;
             }
             case ColliderShape2D::Kind::Polygon: {
@@ -281,7 +296,7 @@ void PhysicsWorld2D::Impl::buildCollider(Collider2D& c) {
                 for (auto& piece : cutOut.pieces) {
                     b2PolygonShape ps;
                     ps.Set(piece.data(), int32(piece.size()));
-                    polys.push_back(ps);
+                    plan.polys.push_back(ps);
                 }
                 break;
             }
@@ -295,46 +310,46 @@ void PhysicsWorld2D::Impl::buildCollider(Collider2D& c) {
                 if (removed > 0)
                     warn(who(c) + ": " + std::to_string(removed) + " point(s) closer than 5 mm to their neighbour dropped");
                 // Box2D chains are solid on the right of their direction: reverse for the left side.
-                auto addChain = [&](std::vector<b2Vec2> v) {
-                    size_t k = v.size();
-                    b2Vec2 prev = v[0] + (v[0] - v[1]), next = v[k - 1] + (v[k - 1] - v[k - 2]);
-                    chains.push_back(std::make_unique<b2ChainShape>());
-                    chains.back()->CreateChain(v.data(), int32(k), prev, next);
+                auto addChain = [&](auto from, auto to) {
+                    int first = int(plan.points.size());
+                    plan.points.insert(plan.points.end(), from, to);
+                    const b2Vec2* v = &plan.points[size_t(first)];
+                    int k = int(plan.points.size()) - first;
+                    chains.push_back({first, k, v[0] + (v[0] - v[1]), v[k - 1] + (v[k - 1] - v[k - 2])});
                 };
-                std::vector<b2Vec2> rev(pts.rbegin(), pts.rend());
-                addChain(rev);
-                if (s.twoSided) addChain(pts);
+                addChain(pts.rbegin(), pts.rend());
+                if (s.twoSided) addChain(pts.begin(), pts.end());
                 break;
             }
         }
     }
-    if (circles.empty() && polys.empty() && chains.empty()) return;
-
-    b2Body* body;
-    if (rb) {
-        body = bodyOf(*rb);
-    } else {
-        b2BodyDef d;
-        d.type = b2_staticBody;
-        d.position = toM(framePos);
-        d.angle = rad(frameAngle);
-        body = world.CreateBody(&d);
-        n.ownBody = body;
-        ++staticBodies;
+    // Fixtures in the order circles, polygons, chains; a waiting chain in pieces of a few
+    // edges, each with its neighbours as ghosts, so a wheel rolls over a cut as over none.
+    for (size_t i = 0; i < plan.circles.size(); ++i) plan.pieces.push_back({&plan, b2Shape::e_circle, int(i)});
+    for (size_t i = 0; i < plan.polys.size(); ++i) plan.pieces.push_back({&plan, b2Shape::e_polygon, int(i)});
+    constexpr int kPieceEdges = 16;
+    for (const auto& ch : chains) {
+        const int edges = ch.count - 1, step = spread ? kPieceEdges : edges;
+        const b2Vec2* v = &plan.points[size_t(ch.first)];
+        for (int s = 0; s < edges; s += step) {
+            int e = std::min(s + step, edges);  // last point of the piece
+            ShapePlan::Piece piece{&plan, b2Shape::e_chain, ch.first + s, e - s + 1};
+            piece.prev = s > 0 ? v[s - 1] : ch.prev;
+            piece.next = e < edges ? v[e + 1] : ch.next;
+            piece.proxies = e - s;
+            plan.pieces.push_back(piece);
+        }
     }
-    b2FixtureDef fd;
-    fd.friction = c.friction();
-    fd.restitution = c.bounciness();
-    fd.isSensor = c.isTrigger();
-    fd.density = c.isTrigger() ? 0.0f : 1.0f;  // triggers take no part in the mass
-    fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
-    auto add = [&](const b2Shape& s) {
-        fd.shape = &s;
-        n.fixtures.push_back(body->CreateFixture(&fd));
-    };
-    for (auto& s : circles) add(s);
-    for (auto& s : polys) add(s);
-    for (auto& s : chains) add(*s);
+    if (plan.pieces.empty()) {
+        releasePlan(plan);
+        return;
+    }
+    if (spread) {
+        wait(plan);
+        return;
+    }
+    for (auto& piece : plan.pieces) makePiece(piece);
+    releasePlan(plan);
     if (rb) rb->native_.massDirty = true;
 }
 
@@ -425,6 +440,8 @@ void PhysicsWorld2D::Impl::applyType(Rigidbody2D& rb) {
         return;
     }
     rb.native_.typePending = false;
+    // What waits on a body that starts to move is needed now.
+    if (rb.type_ != BodyType2D::Static && waitingCount > 0) buildPlansOf(rb);
     b->SetType(toB2(rb.type_));
     if (rb.type_ != BodyType2D::Static) b->SetAwake(true);
     rb.applyMass();
@@ -465,23 +482,32 @@ void PhysicsWorld2D::Impl::checkCollider(Collider2D& c, bool look) {
     auto& n = c.native_;
     GameObject& obj = c.gameObject();
     if (!n.dirty && look) {
-        if (n.ownBody) {
+        auto* plan = static_cast<ShapePlan*>(n.plan);
+        if (!n.owner && (n.ownBody || plan)) {
             uint64_t st = stamp(obj);
             if (st != n.stamp) {
                 n.stamp = st;
                 Vec3 sc = obj.transform().lossyScale();
                 float angle;
                 Vec2 pos = poseOf(obj.transform(), angle);
-                if (!(sc == n.builtScale) || !finite(pos) || !finite(angle))
+                if (!(sc == n.builtScale) || !finite(pos) || !finite(angle)) {
                     n.dirty = true;
-                else
-                    static_cast<b2Body*>(n.ownBody)->SetTransform(toM(pos), rad(angle));
+                } else {
+                    if (n.ownBody) static_cast<b2Body*>(n.ownBody)->SetTransform(toM(pos), rad(angle));
+                    if (plan) {
+                        plan->pos = toM(pos);
+                        plan->angle = rad(angle);
+                        movePlan(*plan);
+                    }
+                }
             }
         } else if (n.owner && n.owner->native_.body) {
             if (stamp(obj, &n.owner->gameObject()) != n.stamp)
                 n.dirty = true;
             else if (n.owner->native_.teleported && !(obj.transform().lossyScale() == n.builtScale))
                 n.dirty = true;
+            else if (plan && n.owner->native_.teleported)
+                movePlan(*plan);
         }
     }
     if (n.dirty) {
@@ -611,7 +637,9 @@ void PhysicsWorld2D::Impl::step(float dt) {
     for (auto* j : joints)
         if (j->native_.joint) j->refresh();
 
+    settle();
     world.Step(dt, owner.velocityIterations, owner.positionIterations);
+    stepped = true;
 
     for (auto* rb : writeOrder) {
         b2Body* b = bodyOf(*rb);
@@ -851,7 +879,8 @@ void queryArea(b2World& world, const b2AABB& box, uint32_t mask, bool firstOnly,
     }
 }
 
-void circleQuery(b2World& world, Vec2 point, float radius, uint32_t mask, bool firstOnly, std::vector<Collider2D*>& out) {
+void circleQuery(PhysicsWorld2D::Impl& impl, Vec2 point, float radius, uint32_t mask, bool firstOnly,
+                 std::vector<Collider2D*>& out) {
     out.clear();
     if (!finite(point) || !finite(radius) || radius < 0) {
         warn("overlapCircle: non-finite or negative input refused");
@@ -862,7 +891,8 @@ void circleQuery(b2World& world, Vec2 point, float radius, uint32_t mask, bool f
     b2Transform xf(toM(point), b2Rot(0));
     b2AABB box;
     circle.ComputeAABB(&box, xf, 0);
-    queryArea(world, box, mask, firstOnly, out, [&](b2Fixture* f) {
+    impl.buildWaitingIn(box);
+    queryArea(impl.world, box, mask, firstOnly, out, [&](b2Fixture* f) {
         const b2Shape* s = f->GetShape();
         const b2Transform& bx = f->GetBody()->GetTransform();
         for (int32 i = 0; i < s->GetChildCount(); ++i) {
@@ -890,6 +920,7 @@ RaycastHit2D PhysicsWorld2D::raycast(Vec2 origin, Vec2 direction, float distance
     cb.triggers = settings().hitTriggers;
     b2Vec2 p1 = toM(origin), p2 = toM(origin + dir * distance);
     if ((p2 - p1).LengthSquared() <= 0) return {};
+    impl_->buildWaitingAlong(p1, p2);
     impl_->world.RayCast(&cb, p1, p2);
     if (!cb.best) return {};
     RaycastHit2D hit;
@@ -912,14 +943,14 @@ RaycastHit2D PhysicsWorld2D::linecast(Vec2 a, Vec2 b, uint32_t mask) {
 Collider2D* PhysicsWorld2D::overlapCircle(Vec2 point, float radius, uint32_t mask) {
     impl_->sync();
     thread_local std::vector<Collider2D*> r;
-    circleQuery(impl_->world, point, radius, mask, true, r);
+    circleQuery(*impl_, point, radius, mask, true, r);
     return r.empty() ? nullptr : r[0];
 }
 
 std::vector<Collider2D*> PhysicsWorld2D::overlapCircleAll(Vec2 point, float radius, uint32_t mask) {
     impl_->sync();
     std::vector<Collider2D*> all;
-    circleQuery(impl_->world, point, radius, mask, false, all);
+    circleQuery(*impl_, point, radius, mask, false, all);
     return all;
 }
 
@@ -933,6 +964,7 @@ Collider2D* PhysicsWorld2D::overlapPoint(Vec2 point, uint32_t mask) {
     b2AABB box;
     box.lowerBound = p - b2Vec2(1e-4f, 1e-4f);
     box.upperBound = p + b2Vec2(1e-4f, 1e-4f);
+    impl_->buildWaitingIn(box);
     thread_local std::vector<Collider2D*> r;
     queryArea(impl_->world, box, mask, true, r, [&](b2Fixture* f) { return f->TestPoint(p); });
     return r.empty() ? nullptr : r[0];

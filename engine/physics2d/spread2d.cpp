@@ -1,0 +1,363 @@
+// Static shapes that no moving body can reach yet, and removed ones that touch
+// nothing: their Box2D work is done a little each step instead of all in the
+// frame a tile comes or goes. Nothing a hook or a query sees changes: a shape is
+// built before anything could touch it, and a query builds what it would meet.
+#include <algorithm>
+
+#include "engine/physics2d/box2d_bridge.h"
+
+namespace kes {
+
+using namespace phys;
+
+namespace {
+
+// A moving body's reach: where it could be within this horizon at its present speed.
+constexpr float kReachSeconds = 1.0f;
+// More than Box2D lets a body travel in one step (b2_maxTranslation, 2 m), whatever its speed.
+constexpr float kReachMarginM = 3.0f;
+// Proxies built a step while some wait, and proxies freed a step: a tile's ground and
+// pickups (a hundred or so) enter over a handful of steps.
+constexpr int kBuildBudget = 16;
+constexpr int kFreeBudget = 32;
+// A larger backlog goes faster, so it never outgrows what the budget keeps up with.
+constexpr int kBacklogShare = 64;
+
+float gapSq(const b2AABB& a, const b2AABB& b) {
+    float dx = std::max({0.0f, a.lowerBound.x - b.upperBound.x, b.lowerBound.x - a.upperBound.x});
+    float dy = std::max({0.0f, a.lowerBound.y - b.upperBound.y, b.lowerBound.y - a.upperBound.y});
+    return dx * dx + dy * dy;
+}
+
+// Notes the waiting pieces a box or a ray touches.
+struct Finder {
+    const b2DynamicTree* tree;
+    std::vector<PhysicsWorld2D::Impl::Waiting>* out;
+    void note(int32 id) {
+        auto* piece = static_cast<ShapePlan::Piece*>(tree->GetUserData(id));
+        out->push_back({piece->plan, piece->plan->generation, int(piece - piece->plan->pieces.data()), 0});
+    }
+    bool QueryCallback(int32 id) {
+        note(id);
+        return true;
+    }
+    float RayCastCallback(const b2RayCastInput& in, int32 id) {
+        note(id);
+        return in.maxFraction;  // everything along the ray, not only the nearest box
+    }
+};
+
+}  // namespace
+
+ShapePlan& PhysicsWorld2D::Impl::newPlan(Collider2D& c, Rigidbody2D* owner) {
+    if (freePlans.empty()) {
+        plans.push_back(std::make_unique<ShapePlan>());
+        freePlans.push_back(plans.back().get());
+    }
+    ShapePlan& p = *freePlans.back();
+    freePlans.pop_back();
+    p.collider = &c;
+    p.owner = owner;
+    p.order = plansMade++;
+    p.waiting = 0;
+    p.circles.clear();
+    p.polys.clear();
+    p.points.clear();
+    p.pieces.clear();
+    return p;
+}
+
+void PhysicsWorld2D::Impl::releasePlan(ShapePlan& p) {
+    ++p.generation;
+    p.collider = nullptr;
+    p.owner = nullptr;
+    freePlans.push_back(&p);
+}
+
+bool PhysicsWorld2D::Impl::live(const Waiting& w) const {
+    return w.plan->generation == w.generation && w.plan->pieces[size_t(w.piece)].proxy >= 0;
+}
+
+b2AABB PhysicsWorld2D::Impl::pieceBox(const ShapePlan::Piece& piece) const {
+    const ShapePlan& p = *piece.plan;
+    b2Transform xf = p.owner ? bodyOf(*p.owner)->GetTransform() : b2Transform(p.pos, b2Rot(p.angle));
+    b2AABB box;
+    switch (piece.kind) {
+        case b2Shape::e_circle: p.circles[size_t(piece.index)].ComputeAABB(&box, xf, 0); break;
+        case b2Shape::e_polygon: p.polys[size_t(piece.index)].ComputeAABB(&box, xf, 0); break;
+        default: {
+            box.lowerBound = box.upperBound = b2Mul(xf, p.points[size_t(piece.index)]);
+            for (int i = 1; i < piece.count; ++i) {
+                b2Vec2 v = b2Mul(xf, p.points[size_t(piece.index + i)]);
+                box.lowerBound = b2Min(box.lowerBound, v);
+                box.upperBound = b2Max(box.upperBound, v);
+            }
+        }
+    }
+    return box;
+}
+
+void PhysicsWorld2D::Impl::wait(ShapePlan& p) {
+    p.collider->native_.plan = &p;
+    if (!p.owner) ++unbuiltBodies;
+    for (size_t i = 0; i < p.pieces.size(); ++i) {
+        ShapePlan::Piece& piece = p.pieces[i];
+        piece.proxy = waitingTree.CreateProxy(pieceBox(piece), &piece);
+        queue.push_back({&p, p.generation, int(i), 0});
+        ++p.waiting;
+        ++waitingCount;
+        waitingProxies += piece.proxies;
+    }
+    queueDirty = true;
+}
+
+void PhysicsWorld2D::Impl::dropPlan(Collider2D& c) {
+    auto* p = static_cast<ShapePlan*>(c.native_.plan);
+    if (!p) return;
+    for (auto& piece : p->pieces) {
+        if (piece.proxy < 0) continue;
+        waitingTree.DestroyProxy(piece.proxy);
+        piece.proxy = -1;
+        --waitingCount;
+        waitingProxies -= piece.proxies;
+    }
+    if (!p->owner && !c.native_.ownBody) --unbuiltBodies;
+    c.native_.plan = nullptr;
+    releasePlan(*p);
+}
+
+void PhysicsWorld2D::Impl::makePiece(ShapePlan::Piece& piece) {
+    ShapePlan& p = *piece.plan;
+    Collider2D& c = *p.collider;
+    auto& n = c.native_;
+    b2Body* body;
+    if (p.owner) {
+        body = bodyOf(*p.owner);
+    } else {
+        if (!n.ownBody) {
+            b2BodyDef d;
+            d.type = b2_staticBody;
+            d.position = p.pos;
+            d.angle = p.angle;
+            n.ownBody = world.CreateBody(&d);
+            ++staticBodies;
+            if (n.plan) --unbuiltBodies;
+        }
+        body = static_cast<b2Body*>(n.ownBody);
+    }
+    b2FixtureDef fd;
+    fd.friction = c.friction();
+    fd.restitution = c.bounciness();
+    fd.isSensor = c.isTrigger();
+    fd.density = c.isTrigger() ? 0.0f : 1.0f;  // triggers take no part in the mass
+    fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+    switch (piece.kind) {
+        case b2Shape::e_circle: fd.shape = &p.circles[size_t(piece.index)]; break;
+        case b2Shape::e_polygon: fd.shape = &p.polys[size_t(piece.index)]; break;
+        default:
+            chainScratch.Clear();
+            chainScratch.CreateChain(&p.points[size_t(piece.index)], piece.count, piece.prev, piece.next);
+            fd.shape = &chainScratch;
+    }
+    n.fixtures.push_back(body->CreateFixture(&fd));
+    if (piece.proxy >= 0) {
+        waitingTree.DestroyProxy(piece.proxy);
+        piece.proxy = -1;
+        --waitingCount;
+        waitingProxies -= piece.proxies;
+        if (--p.waiting == 0) {
+            n.plan = nullptr;
+            releasePlan(p);
+        }
+    }
+}
+
+void PhysicsWorld2D::Impl::buildPlan(ShapePlan& p) {
+    for (auto& piece : p.pieces) {
+        if (piece.proxy < 0) continue;
+        makePiece(piece);
+        if (p.collider == nullptr) return;  // that was the last: the plan went back
+    }
+}
+
+void PhysicsWorld2D::Impl::movePlan(ShapePlan& p) {
+    for (auto& piece : p.pieces) {
+        if (piece.proxy < 0) continue;
+        waitingTree.DestroyProxy(piece.proxy);
+        piece.proxy = waitingTree.CreateProxy(pieceBox(piece), &piece);
+    }
+    queueDirty = true;
+}
+
+// A static rigid body's waiting plans: rare, so a walk of the queue will do.
+void PhysicsWorld2D::Impl::buildPlansOf(const Rigidbody2D& rb) {
+    for (size_t i = queueHead; i < queue.size() && waitingCount > 0; ++i)
+        if (live(queue[i]) && queue[i].plan->owner == &rb) buildPlan(*queue[i].plan);
+}
+
+void PhysicsWorld2D::Impl::dropPlansOf(const Rigidbody2D& rb) {
+    for (size_t i = queueHead; i < queue.size() && waitingCount > 0; ++i) {
+        if (!live(queue[i]) || queue[i].plan->owner != &rb) continue;
+        Collider2D& c = *queue[i].plan->collider;
+        dropPlan(c);
+        c.native_.dirty = true;  // built again when its body is back
+        collidersDirty = true;
+    }
+}
+
+void PhysicsWorld2D::Impl::buildFound() {
+    // The tree's order is its own: build in the order the plans were made, so a replay builds alike.
+    std::sort(found.begin(), found.end(), [](const Waiting& a, const Waiting& b) {
+        return a.plan->order != b.plan->order ? a.plan->order < b.plan->order : a.piece < b.piece;
+    });
+    for (const Waiting& w : found)
+        if (live(w)) makePiece(w.plan->pieces[size_t(w.piece)]);
+    found.clear();
+}
+
+void PhysicsWorld2D::Impl::buildWaitingIn(const b2AABB& box) {
+    if (waitingCount == 0 || world.IsLocked()) return;
+    Finder cb{&waitingTree, &found};
+    waitingTree.Query(&cb, box);
+    buildFound();
+}
+
+void PhysicsWorld2D::Impl::buildWaitingAlong(b2Vec2 a, b2Vec2 b) {
+    if (waitingCount == 0 || world.IsLocked()) return;
+    Finder cb{&waitingTree, &found};
+    b2RayCastInput in;
+    in.p1 = a;
+    in.p2 = b;
+    in.maxFraction = 1;
+    waitingTree.RayCast(&cb, in);
+    buildFound();
+}
+
+void PhysicsWorld2D::Impl::gatherReach() {
+    reach.clear();
+    for (auto* rb : bodies) {
+        b2Body* b = bodyOf(*rb);
+        if (!b || b->GetType() == b2_staticBody) continue;
+        b2AABB box;
+        box.lowerBound = box.upperBound = b->GetPosition();
+        const b2Transform& xf = b->GetTransform();
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            const b2Shape* s = f->GetShape();
+            for (int32 i = 0; i < s->GetChildCount(); ++i) {
+                b2AABB fb;
+                s->ComputeAABB(&fb, xf, i);
+                box.Combine(fb);
+            }
+        }
+        b2Vec2 half = box.GetExtents();
+        float grow = (b->GetLinearVelocity().Length() + std::fabs(b->GetAngularVelocity()) * half.Length()) *
+                         kReachSeconds +
+                     kReachMarginM;
+        if (!std::isfinite(grow)) grow = 1e9f;
+        box.lowerBound -= b2Vec2(grow, grow);
+        box.upperBound += b2Vec2(grow, grow);
+        reach.push_back(box);
+    }
+}
+
+void PhysicsWorld2D::Impl::sortQueue() {
+    queueDirty = false;
+    size_t out = 0;
+    for (size_t i = queueHead; i < queue.size(); ++i) {
+        Waiting w = queue[i];
+        if (!live(w)) continue;
+        b2AABB box = waitingTree.GetFatAABB(w.plan->pieces[size_t(w.piece)].proxy);
+        w.key = reach.empty() ? 0.0f : std::numeric_limits<float>::max();
+        for (const b2AABB& r : reach) w.key = std::min(w.key, gapSq(box, r));
+        queue[out++] = w;
+    }
+    queue.resize(out);
+    queueHead = 0;
+    std::sort(queue.begin(), queue.end(), [](const Waiting& a, const Waiting& b) {
+        if (a.key != b.key) return a.key < b.key;
+        if (a.plan->order != b.plan->order) return a.plan->order < b.plan->order;
+        return a.piece < b.piece;
+    });
+}
+
+void PhysicsWorld2D::Impl::settle() {
+    if (waitingCount > 0) {
+        // First what a moving body could touch in this step or soon after: it must be there.
+        gatherReach();
+        Finder cb{&waitingTree, &found};
+        for (const b2AABB& r : reach) waitingTree.Query(&cb, r);
+        buildFound();
+        // Then a few more, nearest first.
+        if (waitingCount > 0) {
+            if (queueDirty) sortQueue();
+            int budget = std::max(kBuildBudget, waitingProxies / kBacklogShare);
+            while (budget > 0 && queueHead < queue.size()) {
+                Waiting w = queue[queueHead++];
+                if (!live(w)) continue;
+                ShapePlan::Piece& piece = w.plan->pieces[size_t(w.piece)];
+                budget -= piece.proxies;
+                makePiece(piece);
+            }
+        }
+        if (waitingCount == 0) {
+            queue.clear();
+            queueHead = 0;
+        }
+    }
+    if (doomedHead < doomed.size()) {
+        int left = 0;
+        for (size_t i = doomedHead; i < doomed.size(); ++i) left += doomed[i].proxies;
+        int budget = std::max(kFreeBudget, left / kBacklogShare);
+        // A fixture at a time: a tile's ground is one body of a hundred edges.
+        while (budget > 0 && doomedHead < doomed.size()) {
+            Doomed& d = doomed[doomedHead];
+            if (b2Fixture* f = d.body->GetFixtureList()) {
+                int n = f->GetShape()->GetChildCount();
+                budget -= n;
+                d.proxies -= n;
+                d.body->DestroyFixture(f);
+            } else {
+                --budget;
+                world.DestroyBody(d.body);
+                ++doomedHead;
+            }
+        }
+        if (doomedHead == doomed.size()) {
+            doomed.clear();
+            doomedHead = 0;
+        }
+    }
+}
+
+void PhysicsWorld2D::Impl::finishAll() {
+    if (world.IsLocked()) return;
+    for (size_t i = queueHead; i < queue.size() && waitingCount > 0; ++i)
+        if (live(queue[i])) makePiece(queue[i].plan->pieces[size_t(queue[i].piece)]);
+    queue.clear();
+    queueHead = 0;
+    for (size_t i = doomedHead; i < doomed.size(); ++i) world.DestroyBody(doomed[i].body);
+    doomed.clear();
+    doomedHead = 0;
+}
+
+void PhysicsWorld2D::Impl::retire(b2Body* body) {
+    // Unnamed fixtures are skipped by every query callback and refused by the contact filter.
+    int proxies = 0;
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        f->GetUserData().pointer = 0;
+        proxies += f->GetShape()->GetChildCount();
+    }
+    doomed.push_back({body, proxies});
+}
+
+bool PhysicsWorld2D::spreading() const { return impl_->spreading; }
+
+void PhysicsWorld2D::setSpreading(bool on) {
+    impl_->spreading = on;
+    if (!on) impl_->finishAll();
+}
+
+int PhysicsWorld2D::waitingPieces() const { return impl_->waitingCount; }
+int PhysicsWorld2D::bodiesToFree() const { return int(impl_->doomed.size() - impl_->doomedHead); }
+
+}  // namespace kes
