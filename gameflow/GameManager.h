@@ -14,6 +14,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "runstate/RunState.h"
+#include "engine/physics2d/physics2d.h"
+#include "engine/ui/tween.h"
+#include "runstate/cached_part.h"
 
 namespace kes {
 class Text;
@@ -213,6 +216,10 @@ private:
     const std::string& levelKey(int n);
     std::string levelKey_;
     int levelKeyOf_ = -1;
+    // Read on every frame tick.
+    CachedPart<kes::Tween> fuelPulse_;
+    CachedPart<kes::Rigidbody2D> carBody_;
+    kes::Rigidbody2D* carBody() { return CurrrentCar.get() ? carBody_.of(*CurrrentCar.get()) : nullptr; }
     void refreshMenuShop();
     void refreshGamePlayShop();
     void refreshUpgradePanel();

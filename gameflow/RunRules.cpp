@@ -71,7 +71,7 @@ void GameManager::update() {
     runBoost();
 
     if (GameObject* gauge = objectOf(FuelSlider)) {
-        links::setAnimationEnabled(*gauge, LowFuelInidication);
+        if (kes::Tween* pulse = fuelPulse_.of(*gauge)) links::setAnimationEnabled(*pulse, LowFuelInidication);
         if (!LowFuelInidication) gauge->transform().setLocalScale({1, 1, 1});
     }
     setShown(LowFuelAlertText, LowFuelInidication);
@@ -85,7 +85,7 @@ void GameManager::update() {
 
     setText(GamePlayScoreText, std::to_string(Coin_Score));
     if (kes::Slider* fuel = FuelSlider.get()) fuel->setValue(links::vehicleFuel());
-    if (auto* body = bodyOf(CurrrentCar.get()))
+    if (auto* body = carBody())
         setText(SpeedText, std::to_string(int(std::floor(body->velocity().length() * 1.5f))));
 
     runLevelProgress(n);

@@ -95,10 +95,12 @@ void showLeaderboard() { playServicesScript::showLeaderboard(); }
 void showAchievements() { playServicesScript::showAchievement(); }
 
 void setAnimationEnabled(kes::GameObject& obj, bool on) {
-    auto* tween = obj.getComponent<kes::Tween>();
-    if (!tween) return;
-    tween->setEnabled(on);
-    if (on && !tween->isPlaying()) tween->play();
+    if (auto* tween = obj.getComponent<kes::Tween>()) setAnimationEnabled(*tween, on);
+}
+
+void setAnimationEnabled(kes::Tween& tween, bool on) {
+    tween.setEnabled(on);
+    if (on && !tween.isPlaying()) tween.play();
 }
 
 void restartAnimation(kes::GameObject& obj) {

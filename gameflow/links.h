@@ -9,6 +9,10 @@
 
 #include "engine/core/engine.h"
 
+namespace kes {
+class Tween;
+}
+
 namespace kestrava::links {
 
 // The vehicle's class-wide state.
@@ -78,6 +82,7 @@ void recordOperation(const std::string& name);
 
 // Editor-authored animations on interface objects.
 void setAnimationEnabled(kes::GameObject& obj, bool on);
+void setAnimationEnabled(kes::Tween& tween, bool on);
 void restartAnimation(kes::GameObject& obj);
 
 }  // namespace kestrava::links

@@ -57,7 +57,9 @@ const TimedPrize* TimedRewards::prize(int index) const {
 
 bool TimedRewards::ready() const { return now() >= readyAt_; }
 
-int64_t TimedRewards::secondsLeft() const { return std::max<int64_t>(0, readyAt_ - now()); }
+int64_t TimedRewards::secondsLeft() const { return secondsLeftAt(now()); }
+
+int64_t TimedRewards::secondsLeftAt(int64_t t) const { return std::max<int64_t>(0, readyAt_ - t); }
 
 int TimedRewards::nextPrizeIndex() const { return prizes.empty() ? -1 : claims_ % int(prizes.size()); }
 
@@ -71,13 +73,16 @@ void TimedRewards::onDestroy() {
 }
 
 void TimedRewards::update() {
-    keepWithinPeriod();
-    refreshScreen();
+    // The clock is read once a frame: both steps see the same second.
+    const int64_t t = now();
+    keepWithinPeriod(t);
+    refreshScreen(t);
     file_.flush();  // a write that failed before is tried again
 }
 
-void TimedRewards::keepWithinPeriod() {
-    const int64_t t = now();
+void TimedRewards::keepWithinPeriod() { keepWithinPeriod(now()); }
+
+void TimedRewards::keepWithinPeriod(int64_t t) {
     if (readyAt_ - t <= periodSeconds) return;
     kes::debugLog().info("[timed rewards] the clock went back; next gift in one period");
     readyAt_ = t + periodSeconds;
@@ -116,10 +121,12 @@ std::string TimedRewards::clockText(int64_t seconds) {
 
 std::string TimedRewards::prizeText(const TimedPrize& p) { return std::to_string(p.amount) + " " + p.unit; }
 
-void TimedRewards::refreshScreen() {
-    const bool on = ready();
+void TimedRewards::refreshScreen() { refreshScreen(now()); }
+
+void TimedRewards::refreshScreen(int64_t t) {
+    const bool on = t >= readyAt_;
     if (auto* b = claimButton.get()) b->interactable = on && !prizes.empty();
-    const int64_t seconds = secondsLeft();
+    const int64_t seconds = secondsLeftAt(t);
     if (on == shownReady_ && seconds == shownLeft_ && version_ == shownVersion_) return;
     shownReady_ = on, shownLeft_ = seconds, shownVersion_ = version_;
     const std::string left = clockText(seconds);

@@ -90,7 +90,10 @@ public:
 private:
     /// A clock set back by more than a period would stall the timer: the wait is cut to one period.
     void keepWithinPeriod();
+    void keepWithinPeriod(int64_t t);
     void refreshScreen();
+    void refreshScreen(int64_t t);
+    int64_t secondsLeftAt(int64_t t) const;
     void load();
     void save();
 

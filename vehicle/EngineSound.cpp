@@ -56,7 +56,7 @@ void Speedometer::update() {
     }
     float v = 0;
     if (auto* car = run::currentCar())
-        if (auto* rb = car->getComponent<Rigidbody2D>()) v = rb->velocity().length();
+        if (auto* rb = carBody_.of(*car)) v = rb->velocity().length();
     speed = std::clamp(std::min(v * 1.5f, speedMax), 0.0f, speedMax);
     const float target = speed * -1.6f + ZERO_SPEED_ANGLE;
     if (!n) return;

@@ -5,6 +5,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/physics2d/physics2d.h"
+#include "runstate/cached_part.h"
 
 namespace kestrava {
 
@@ -43,6 +44,9 @@ public:
     void update();
 
     static void reflect(kes::ClassBuilder<Speedometer>& c);
+
+private:
+    CachedPart<kes::Rigidbody2D> carBody_;
 };
 
 }  // namespace kestrava

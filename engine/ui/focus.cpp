@@ -113,14 +113,14 @@ void FocusNavigator::pickFirst(const std::vector<Reachable>& all) {
     // whose keys belong to the game takes no focus of its own.
     std::vector<GameObject*>& scopes = scopes_;  // kept: while the game has the keys this runs every frame
     scopes.clear();
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        GameObject* s = scopeOf(*it->control);
-        if (std::find(scopes.begin(), scopes.end(), s) == scopes.end()) scopes.push_back(s);
-    }
     auto reachable = [&](Selectable* s) {
         return s && std::any_of(all.begin(), all.end(), [&](const Reachable& r) { return r.control == s; });
     };
-    for (GameObject* scope : scopes) {
+    // Each panel once, as met from the front; the first one that decides ends the search.
+    for (auto at = all.rbegin(); at != all.rend(); ++at) {
+        GameObject* scope = scopeOf(*at->control);
+        if (std::find(scopes.begin(), scopes.end(), scope) != scopes.end()) continue;
+        scopes.push_back(scope);
         auto* f = scope ? scope->getComponent<FocusScope>() : nullptr;
         if (f && f->mode == KeyNavigation::TabOnly) break;
         if (auto it = remembered_.find(scope); it != remembered_.end() && reachable(it->second.get())) {

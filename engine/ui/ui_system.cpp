@@ -46,9 +46,17 @@ void UISystem::layoutIfStale() {
 bool UISystem::canvasMoved(Canvas* c, const CanvasInputs& was) {
     // Field by field, for the same reason as inputsMoved.
     auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
-    return c != was.canvas || (Engine::isLive(c) && c->enabled()) != was.live || c->sortingOrder != was.sortingOrder ||
-           !same(c->referenceResolution.x, was.v[0]) || !same(c->referenceResolution.y, was.v[1]) ||
-           !same(c->matchWidthOrHeight, was.v[2]) || !same(c->fitInside ? 1.0f : 0.0f, was.v[3]);
+    return c != was.canvas || c->sortingOrder != was.sortingOrder || !same(c->referenceResolution.x, was.v[0]) ||
+           !same(c->referenceResolution.y, was.v[1]) || !same(c->matchWidthOrHeight, was.v[2]) ||
+           !same(c->fitInside ? 1.0f : 0.0f, was.v[3]) || liveNow(c, was) != was.live;
+}
+
+bool UISystem::liveNow(Canvas* c, const CanvasInputs& was) {
+    // Most canvases sit in hidden panels: while the parents are as they were
+    // (the caller has checked) and the object that hid it is still inactive,
+    // it is still not live, without a walk up the parents.
+    if (!was.live && was.offBy && !was.offBy->activeSelf()) return false;
+    return Engine::isLive(c) && c->enabled();
 }
 
 bool UISystem::hits(const Watched& w) {
@@ -102,7 +110,10 @@ UISystem::Watched UISystem::watch(GameObject& o, const Parts& p) const {
 
 UISystem::CanvasInputs UISystem::canvasInputsOf(Canvas* c) {
     const bool live = Engine::isLive(c) && c->enabled();
-    return {c, live, c->sortingOrder, {c->referenceResolution.x, c->referenceResolution.y, c->matchWidthOrHeight, c->fitInside ? 1.0f : 0.0f}};
+    GameObject* offBy = nullptr;
+    for (GameObject* o = &c->gameObject(); o && !live && !offBy; o = o->parent())
+        if (!o->activeSelf()) offBy = o;
+    return {c, live, c->sortingOrder, {c->referenceResolution.x, c->referenceResolution.y, c->matchWidthOrHeight, c->fitInside ? 1.0f : 0.0f}, offBy};
 }
 
 const std::vector<Component*>& UISystem::canvasList() const {

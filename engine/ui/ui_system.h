@@ -136,6 +136,7 @@ private:
         bool live;
         int sortingOrder;
         float v[4];
+        GameObject* offBy;  // the inactive object above a canvas that is not live, if that is why
     };
     template <class Put>
     uint32_t readInputs(const Watched& w, Put&& put) const;
@@ -143,6 +144,7 @@ private:
     bool inputsMoved(const Watched& w) const;
     static CanvasInputs canvasInputsOf(Canvas* c);
     static bool canvasMoved(Canvas* c, const CanvasInputs& was);
+    static bool liveNow(Canvas* c, const CanvasInputs& was);
     enum class Stale { No, Some, All };
     /// Whether anything the last layout read has changed since: `Some` when only
     /// objects' own values moved (listed in `moved_`), so their subtrees alone

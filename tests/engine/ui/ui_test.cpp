@@ -383,6 +383,28 @@ TEST_F(Ui, LayingOutOnlyWhatMovedGivesWhatAWholeLayoutGives) {
         frame();
         EXPECT_EQ(partly, seen());
     }
+
+    // A canvas under a hidden object that is no interface element: shown and
+    // hidden again by that object alone, in frames where nothing else moves.
+    GameObject& holder = engine.createObject("Holder");
+    GameObject& inner = ui::canvas(engine, "Inner", 5);
+    inner.setParent(&holder);
+    Button& e = ui::button(inner, "E", "E", {{0.5f, 0.5f}, {0, 0}, {100, 60}});
+    holder.setActive(false);
+    auto reachable = [&] {
+        for (const Reachable& r : uis().reachableControls())
+            if (r.control == &e) return true;
+        return false;
+    };
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        EXPECT_FALSE(reachable());
+        holder.setActive(true);
+        frame();
+        EXPECT_TRUE(reachable());
+        EXPECT_EQ(uis().controlAt({640, 360}), &e);
+        holder.setActive(false);
+    }
 }
 
 TEST_F(Ui, AControlIsDrawnWithTheTintOfItsState) {
