@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/render/renderer.h"
 #include "engine/store/settings_store.h"
@@ -97,10 +98,12 @@ void MyTerrain2DGenerator::GenerateNextTerrain2D() {
 
 kes::GameObject* MyTerrain2DGenerator::takeSpare(int index) {
     auto it = std::find_if(spares_.begin(), spares_.end(), [&](const Spare& s) { return s.index == index; });
-    if (it == spares_.end() || it->name != TerrainTemplate[size_t(index)].name || !kes::engine().parkedReady(it->ticket))
-        return nullptr;
+    if (it == spares_.end()) return nullptr;
+    if (it->name != TerrainTemplate[size_t(index)].name) sparesStale_ = true;  // the scene assigned another template
+    if (sparesStale_ || !kes::engine().parkedReady(it->ticket)) return nullptr;
     kes::GameObject* tile = kes::engine().unpark(it->ticket, _nextTerrainPos);
     spares_.erase(it);
+    sparesTaken_ = index;
     return tile;
 }
 
@@ -108,6 +111,16 @@ void MyTerrain2DGenerator::refreshSpares(int level) {
     auto& e = kes::engine();
     TemplateChoice band = templateChoice(level, false, first_tile);
     if (!useSpares) band = {0, -1};
+    const int taken = std::exchange(sparesTaken_, -1);
+    if (!sparesStale_ && band.lo == sparesBand_.lo && band.hi == sparesBand_.hi) {
+        // The same band: only the spare just used needs building again.
+        if (taken >= 0)
+            if (uint64_t ticket = e.park(TerrainTemplate[size_t(taken)]))
+                spares_.push_back({taken, TerrainTemplate[size_t(taken)].name, ticket});
+        return;
+    }
+    sparesBand_ = band;
+    sparesStale_ = false;
     auto wanted = [&](const Spare& s) {
         return s.index >= band.lo && s.index <= band.hi && s.index < int(TerrainTemplate.size()) &&
                TerrainTemplate[size_t(s.index)].name == s.name;

@@ -85,6 +85,10 @@ private:
         uint64_t ticket;
     };
     std::vector<Spare> spares_;  // outside the scene, so not a field anyone sees
+    // The band the spares are kept for, and a spare taken since: the next refresh parks only that one.
+    TemplateChoice sparesBand_{0, -1};
+    int sparesTaken_ = -1;
+    bool sparesStale_ = true;
 };
 
 }  // namespace kestrava

@@ -215,9 +215,9 @@ void Engine::destroy(GameObject* obj, float delay) {
         delayedDestroys_.push_back({Ref<GameObject>(obj), time_.time + delay});
         return;
     }
-    std::vector<GameObject*> subtree;
-    obj->collectSubtree(subtree);
-    for (GameObject* o : subtree) o->destroyPending_ = true;
+    const size_t from = dying_.size();
+    obj->collectSubtree(dying_);
+    for (size_t i = from; i < dying_.size(); ++i) dying_[i]->destroyPending_ = true;
     destroyQueue_.push_back(obj);
 }
 
@@ -305,6 +305,7 @@ void Engine::destroyNow(GameObject& root) {
     // Children first, as their parents still exist while they go.
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         GameObject* o = *it;
+        if (!o->destroyPending_) dying_.push_back(o);  // made under it after the request
         o->destroyPending_ = true;
         for (auto& c : o->components_) {
             if (c->destroyed_) continue;
@@ -358,36 +359,54 @@ void Engine::processRemovals() {
             r.handle = {};
         }
     std::erase_if(routines_, [](const RoutineEntry& r) { return !r.handle; });
-    // Free in two passes: detach from surviving parents, then release. Surviving objects are
-    // only looked through when one of their own components went.
-    const bool componentsGone = std::exchange(componentsGone_, false);
-    bool anyDead = false;
-    for (auto& o : objects_) {
-        if (!o->destroyPending_) {
-            if (componentsGone)
+    // Surviving objects are only looked through when one of their own components went.
+    if (std::exchange(componentsGone_, false))
+        for (auto& o : objects_)
+            if (!o->destroyPending_)
                 std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
-            continue;
+    if (!dying_.empty()) takeOutDying();
+    listsDirty_ = false;
+}
+
+void Engine::takeOutDying() {
+    // The objects list is in id order, and a tile's objects lie side by side in it: each dying
+    // object is found next to the one before, or by halving, without reading the others.
+    std::sort(dying_.begin(), dying_.end(), [](const GameObject* a, const GameObject* b) { return a->id() < b->id(); });
+    dying_.erase(std::unique(dying_.begin(), dying_.end()), dying_.end());
+    std::vector<size_t>& at = dyingAt_;
+    at.clear();
+    size_t next = 0;
+    for (GameObject* o : dying_) {
+        if (next >= objects_.size() || objects_[next].get() != o) {
+            auto it = std::lower_bound(objects_.begin() + std::ptrdiff_t(next), objects_.end(), o->id(),
+                                       [](const std::unique_ptr<GameObject>& a, uint64_t id) { return a->id() < id; });
+            next = size_t(it - objects_.begin());
+            if (next >= objects_.size() || objects_[next].get() != o) continue;  // not in the scene (already out)
         }
-        anyDead = true;
+        at.push_back(next++);
         untag(*o, o->tag.str());
         if (o->parent_ && !o->parent_->destroyPending_) {
             auto& sib = o->parent_->children_;
-            sib.erase(std::remove(sib.begin(), sib.end(), o.get()), sib.end());
+            sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+        }
+        // Out of the scene now, and every Ref to them reads empty now; their memory is given back
+        // a few objects a frame, so the frame that removes a whole tile does not also pay for freeing it.
+        static_cast<Anchored&>(*o).anchor()->target = nullptr;
+        for (auto& c : o->components_) static_cast<Anchored&>(*c).anchor()->target = nullptr;
+    }
+    dying_.clear();
+    if (at.empty()) return;
+    size_t keep = at.front(), k = 0;
+    for (size_t i = at.front(); i < objects_.size(); ++i) {
+        if (k < at.size() && at[k] == i) {
+            removed_.push_back(std::move(objects_[i]));
+            ++k;
+        } else {
+            objects_[keep++] = std::move(objects_[i]);
         }
     }
-    // Out of the scene now, and every Ref to them reads empty now; their memory is given back a
-    // few objects a frame, so the frame that removes a whole tile does not also pay for freeing it.
-    if (anyDead) {
-        for (auto& slot : objects_) {
-            if (!slot->destroyPending_) continue;
-            static_cast<Anchored&>(*slot).anchor()->target = nullptr;
-            for (auto& c : slot->components_) static_cast<Anchored&>(*c).anchor()->target = nullptr;
-            removed_.push_back(std::move(slot));
-        }
-        std::erase(objects_, nullptr);
-        Transform::hierarchyChanged();
-    }
-    listsDirty_ = false;
+    objects_.resize(keep);
+    Transform::hierarchyChanged();
 }
 
 void Engine::compactLists() {

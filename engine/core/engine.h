@@ -332,6 +332,9 @@ private:
     std::vector<std::unique_ptr<GameObject>> removed_;  // out of the scene, not yet freed
     std::vector<Component*> updateList_, fixedList_, lateList_, startQueue_, awakeQueue_;
     std::vector<GameObject*> destroyQueue_, subtreeScratch_;
+    std::vector<GameObject*> dying_;  // marked for removal this frame, not yet out of the scene
+    std::vector<size_t> dyingAt_;
+    void takeOutDying();
     std::vector<Component*> componentDestroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Invoke> invokes_, dueScratch_;

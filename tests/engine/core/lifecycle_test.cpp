@@ -168,6 +168,31 @@ TEST_F(LifecycleTest, RemovalsKeepTheOrderOfWhatStaysAndDropLoneComponents) {
     EXPECT_NE(all[0]->getComponent<Recorder>(), nullptr);
 }
 
+// The objects a removal takes out are found among the rest without a walk: the
+// ones made under a doomed parent after the request go too, with their hooks,
+// and one moved out from under it after the request goes all the same.
+TEST_F(LifecycleTest, ARemovalTakesWhatWasUnderTheObjectWhenRequestedAndWhatCameAfter) {
+    auto& a = engine.createObject("a");
+    auto& doomed = engine.createObject("doomed");
+    auto& moved = engine.createObject("moved", &doomed);
+    auto& b = engine.createObject("b");
+    engine.destroy(&doomed);
+    auto& late = engine.createObject("late", &doomed);
+    late.addComponent<Recorder>("late");
+    moved.setParent(&b);
+    Ref<GameObject> lateRef(&late), movedRef(&moved);
+    engine.frame(0.016f);
+    std::vector<std::string> names;
+    for (auto* o : engine.allObjects()) names.push_back(o->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(lateRef);
+    EXPECT_FALSE(movedRef);
+    EXPECT_EQ(count("late:destroy"), 1);
+    EXPECT_EQ(b.childCount(), 0u);
+    EXPECT_EQ(engine.find("late", true), nullptr);
+    (void)a;
+}
+
 struct Freed : Component {
     static inline int count = 0;
     ~Freed() override { ++count; }
