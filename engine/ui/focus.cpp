@@ -41,16 +41,21 @@ bool FocusNavigator::ringShown() const { return focus_.get() && isKeys(device_) 
 
 std::string FocusNavigator::device() const { return deviceName(InputDevice(device_)); }
 
-GameObject* FocusNavigator::scopeOf(Selectable& s) const {
+const FocusNavigator::Scope& FocusNavigator::scopeEntry(Selectable& s) const {
     const uint64_t structure = s.gameObject().engine().structureVersion(), hierarchy = Transform::hierarchyChanges();
     if (structure != scopesStructure_ || hierarchy != scopesHierarchy_) {
         scopeOfControl_.clear();
         scopesStructure_ = structure, scopesHierarchy_ = hierarchy;
     }
-    auto [it, fresh] = scopeOfControl_.try_emplace(&s, nullptr);
-    if (fresh) it->second = findScope(s);
+    auto [it, fresh] = scopeOfControl_.try_emplace(&s);
+    if (fresh) {
+        it->second.object = findScope(s);
+        it->second.component = it->second.object ? it->second.object->getComponent<FocusScope>() : nullptr;
+    }
     return it->second;
 }
+
+GameObject* FocusNavigator::scopeOf(Selectable& s) const { return scopeEntry(s).object; }
 
 GameObject* FocusNavigator::findScope(Selectable& s) const {
     GameObject* outer = nullptr;
@@ -62,8 +67,11 @@ GameObject* FocusNavigator::findScope(Selectable& s) const {
 }
 
 FocusScope* FocusNavigator::scopeComponent(Selectable& s) const {
-    GameObject* o = scopeOf(s);
-    return o ? o->getComponent<FocusScope>() : nullptr;
+    // Components are only added at the end and adding one clears the table, so
+    // the kept one is still the panel's first unless it is being destroyed.
+    const Scope& e = scopeEntry(s);
+    if (e.component && e.component->destroyed_) return e.object->getComponent<FocusScope>();
+    return e.component;
 }
 
 KeyNavigation FocusNavigator::modeOf(Selectable* s, const std::vector<Reachable>& all) const {
@@ -121,7 +129,7 @@ void FocusNavigator::pickFirst(const std::vector<Reachable>& all) {
         GameObject* scope = scopeOf(*at->control);
         if (std::find(scopes.begin(), scopes.end(), scope) != scopes.end()) continue;
         scopes.push_back(scope);
-        auto* f = scope ? scope->getComponent<FocusScope>() : nullptr;
+        FocusScope* f = scopeComponent(*at->control);
         if (f && f->mode == KeyNavigation::TabOnly) break;
         if (auto it = remembered_.find(scope); it != remembered_.end() && reachable(it->second.get())) {
             focus_ = it->second;
@@ -133,7 +141,7 @@ void FocusNavigator::pickFirst(const std::vector<Reachable>& all) {
         }
     }
     GameObject* front = scopeOf(*all.back().control);
-    auto* f = front ? front->getComponent<FocusScope>() : nullptr;
+    FocusScope* f = scopeComponent(*all.back().control);
     if (f && f->mode == KeyNavigation::TabOnly) return;
     std::vector<Reachable>& mine = mine_;
     mine.clear();

@@ -99,7 +99,12 @@ private:
     std::vector<GameObject*> scopes_;
     // Each control's panel, found once until objects, components or parents change:
     // while the keyboard leads it is asked for every reachable control every frame.
-    mutable std::unordered_map<const Selectable*, GameObject*> scopeOfControl_;
+    struct Scope {
+        GameObject* object = nullptr;
+        FocusScope* component = nullptr;  // the panel's own, or nullptr
+    };
+    mutable std::unordered_map<const Selectable*, Scope> scopeOfControl_;
+    const Scope& scopeEntry(Selectable& s) const;
     mutable uint64_t scopesStructure_ = ~0ull, scopesHierarchy_ = ~0ull;
     std::vector<Reachable> mine_;
     Ref<GameObject> topScope_;

@@ -72,13 +72,13 @@ uint32_t UISystem::readInputs(const Watched& w, Put&& put) const {
     if (const RectTransform* rt = w.rect) {
         const Vec2 fields[] = {rt->anchorMin, rt->anchorMax, rt->pivot, rt->size, rt->offset};
         for (int i = 0; i < 5; ++i) put(2 * i, fields[i].x), put(2 * i + 1, fields[i].y);
+        const Transform& t = w.object->transform();
+        const Vec3 lp = t.localPosition(), ls = t.localScale();
+        put(10, lp.x), put(11, lp.y), put(12, ls.x), put(13, ls.y);
     } else {
-        for (int i = 0; i < 10; ++i) put(i, 0.0f);
+        for (int i = 0; i < 14; ++i) put(i, 0.0f);  // without a rect the pose places nothing
     }
-    const Transform& t = w.object->transform();
-    const Vec3 lp = t.localPosition(), ls = t.localScale();
-    put(10, lp.x), put(11, lp.y), put(12, ls.x), put(13, ls.y);
-    if (const Selectable* sel = w.parts->selectable)
+    if (const Selectable* sel = w.few ? w.selectable : w.parts->selectable)
         flags |= (sel->enabled() ? 2u : 0u) | (sel->interactable ? 4u : 0u) | (sel->pressed() ? 8u : 0u);
     return flags;
 }

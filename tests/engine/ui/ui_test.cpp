@@ -407,6 +407,42 @@ TEST_F(Ui, LayingOutOnlyWhatMovedGivesWhatAWholeLayoutGives) {
     }
 }
 
+// The focus keeps each control's panel and the panel's FocusScope between
+// frames: one put on or taken off a panel counts from the next frame.
+TEST_F(Ui, AFocusScopePutOnOrTakenOffAPanelCountsAtOnce) {
+    Image& panel = ui::panel(*canvas, "Panel", {{0.5f, 0.5f}, {0, 0}, {600, 400}});
+    Button& x = ui::button(panel.gameObject(), "X", "X", {{0.3f, 0.5f}, {0, 0}, {150, 80}});
+    Button& y = ui::button(panel.gameObject(), "Y", "Y", {{0.7f, 0.5f}, {0, 0}, {150, 80}});
+    auto keyTap = [&](const char* k) {
+        input.injectKey(k, true);
+        frame();
+        input.injectKey(k, false);
+        frame();
+    };
+    keyTap("Down");
+    ASSERT_EQ(uis().focus().device(), "keyboard");
+    EXPECT_EQ(uis().focus().focused(), &x) << "no scope: the first in reading order";
+
+    auto& gameKeys = panel.gameObject().addComponent<FocusScope>();
+    gameKeys.mode = KeyNavigation::TabOnly;
+    frame();
+    EXPECT_EQ(uis().focus().focused(), nullptr) << "the panel's keys now belong to the game";
+    keyTap("Right");
+    EXPECT_EQ(uis().focus().focused(), nullptr);
+
+    engine.destroy(&gameKeys);
+    frame();
+    frame();
+    EXPECT_EQ(uis().focus().focused(), &x) << "the scope is gone";
+
+    auto& primary = panel.gameObject().addComponent<FocusScope>();
+    primary.firstFocus = &y;
+    frame();
+    EXPECT_EQ(uis().focus().focused(), &y) << "the new scope names its first focus";
+    keyTap("Left");
+    EXPECT_EQ(uis().focus().focused(), &x) << "and its arrows move the focus";
+}
+
 TEST_F(Ui, AControlIsDrawnWithTheTintOfItsState) {
     Button& b = button("Tinted", {300, 300});
     auto& look = *b.gameObject().getComponent<Image>();
