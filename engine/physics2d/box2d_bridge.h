@@ -75,9 +75,10 @@ struct JointFrame {
 };
 }  // namespace detail
 
-/// What a collider is built from: its Box2D shapes in its body's frame, worked out (and
-/// warned about) when it is synced, then made into fixtures at once or, while no moving
-/// body can reach them, a few pieces a step.
+/// What a collider is built from: its Box2D shapes in its body's frame, then made into
+/// fixtures at once or, while no moving body can reach them, a few pieces a step. A static
+/// collider first waits as a sketch, one rough box from its bounds; its shapes are worked
+/// out (and warned about) only when something needs them.
 struct ShapePlan {
     struct Piece {
         ShapePlan* plan = nullptr;
@@ -88,6 +89,8 @@ struct ShapePlan {
         int proxies = 1;  // broad-phase proxies it makes
         int proxy = -1;  // its box in the waiting tree while it waits
     };
+    /// The kind of a sketch's one piece.
+    static constexpr b2Shape::Type kSketch = b2Shape::e_typeCount;
     Collider2D* collider = nullptr;
     Rigidbody2D* owner = nullptr;  // a static rigid body, or nullptr for the collider's own body
     uint32_t generation = 0;  // moves each time the plan is handed back, so old queue entries fail
@@ -99,6 +102,7 @@ struct ShapePlan {
     std::vector<b2Vec2> points;
     std::vector<Piece> pieces;  // in the order the fixtures are made: circles, polygons, chains
     int waiting = 0;
+    bool sketched() const { return pieces.size() == 1 && pieces[0].kind == kSketch; }
 };
 
 /// A contact or trigger event recorded during the step.
@@ -181,6 +185,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     std::vector<b2AABB> reach;  // the moving bodies' reach this step, metres
     uint64_t plansMade = 0;
     int waitingCount = 0, waitingProxies = 0;
+    int buildCredit = 0, freeCredit = 0;  // what is left of the steps' budgets; below 0, owed
     int unbuiltBodies = 0;  // own bodies of waiting colliders not made yet: bodyCount counts them
     b2ChainShape chainScratch;
     // Bodies of removed static colliders: out of queries and contacts, freed a few a step.
@@ -195,12 +200,15 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     void releasePlan(ShapePlan& p);
     void dropPlan(Collider2D& c);
     void wait(ShapePlan& p);
+    bool sketch(ShapePlan& p);
+    void outline(ShapePlan& p);
+    void outlineShapes(ShapePlan& p, bool split);
     void makePiece(ShapePlan::Piece& piece);
-    void buildPlan(ShapePlan& p);
+    void buildPlan(Collider2D& c);
     void movePlan(ShapePlan& p);
     b2AABB pieceBox(const ShapePlan::Piece& piece) const;
     bool live(const Waiting& w) const;
-    void buildFound();
+    bool buildFound();
     void buildWaitingIn(const b2AABB& box);
     void buildWaitingAlong(b2Vec2 a, b2Vec2 b);
     void buildPlansOf(const Rigidbody2D& rb);
@@ -212,6 +220,8 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     void retire(b2Body* body);
 
     bool ownersDirty = true, orderDirty = true, jointsDirty = true, collidersDirty = true;
+    std::vector<const GameObject*> ownerRoots;  // roots under which a rigid body came or went
+    void ownersMoved(const Rigidbody2D& rb);
     uint64_t settingsSeen = 0;
     uint64_t writesSeen = ~0ull;  // Transform::writeCount() once every write so far was accounted for
     uint32_t matrixSeen[32];

@@ -242,11 +242,37 @@ bool Collider2D::overlapPoint(Vec2 p) const {
     if (!finite(p)) return false;
     if (native_.world) {
         native_.world->sync();
-        if (native_.plan) native_.world->impl().buildPlan(*static_cast<ShapePlan*>(native_.plan));
+        native_.world->impl().buildPlan(const_cast<Collider2D&>(*this));
     }
     for (void* f : native_.fixtures)
         if (static_cast<b2Fixture*>(f)->TestPoint(toM(p))) return true;
     return false;
+}
+
+bool Collider2D::inSimulation() const {
+    // A collider still waiting as a rough box is worked out now: its shapes may all be unusable.
+    if (native_.plan && native_.world) native_.world->impl().outline(*static_cast<ShapePlan*>(native_.plan));
+    return !native_.fixtures.empty() || native_.plan;
+}
+
+namespace {
+void growBounds(Vec2 p, Vec2& lo, Vec2& hi) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+}
+constexpr float kNoBound = std::numeric_limits<float>::infinity();
+}  // namespace
+
+void Collider2D::localBounds(Vec2& lo, Vec2& hi, float& radius) const {
+    std::vector<ColliderShape2D> all;
+    shapes(all);
+    lo = {kNoBound, kNoBound};
+    hi = {-kNoBound, -kNoBound};
+    radius = 0;
+    for (auto& s : all) {
+        for (Vec2 p : s.points) growBounds(p, lo, hi);
+        if (s.kind == ColliderShape2D::Kind::Circle) radius = std::max(radius, std::fabs(s.radius));
+    }
 }
 
 // --- shapes
@@ -272,6 +298,11 @@ void CircleCollider2D::setRadius(float r) {
     markDirty();
 }
 
+void CircleCollider2D::localBounds(Vec2& lo, Vec2& hi, float& radius) const {
+    lo = hi = offset();
+    radius = std::fabs(radius_);
+}
+
 void CircleCollider2D::shapes(std::vector<ColliderShape2D>& out) const {
     out.push_back({ColliderShape2D::Kind::Circle, {offset()}, radius_, true});
 }
@@ -282,6 +313,13 @@ void BoxCollider2D::setSize(Vec2 s) {
     if (!finite(s)) return warn(who(*this) + ": non-finite size refused");
     size_ = s;
     markDirty();
+}
+
+void BoxCollider2D::localBounds(Vec2& lo, Vec2& hi, float& radius) const {
+    Vec2 h{std::fabs(size_.x) * 0.5f, std::fabs(size_.y) * 0.5f};
+    lo = offset() - h;
+    hi = offset() + h;
+    radius = 0;
 }
 
 void BoxCollider2D::shapes(std::vector<ColliderShape2D>& out) const {
@@ -311,6 +349,14 @@ void PolygonCollider2D::setPath(int i, std::vector<Vec2> points) {
     markDirty();
 }
 
+void PolygonCollider2D::localBounds(Vec2& lo, Vec2& hi, float& radius) const {
+    lo = {kNoBound, kNoBound};
+    hi = {-kNoBound, -kNoBound};
+    radius = 0;
+    for (auto& p : paths_)
+        for (Vec2 v : p) growBounds(v + offset(), lo, hi);
+}
+
 void PolygonCollider2D::shapes(std::vector<ColliderShape2D>& out) const {
     for (auto& p : paths_) {
         if (p.empty()) continue;
@@ -330,6 +376,13 @@ void EdgeCollider2D::setOneSided(bool on) {
     if (on == oneSided_) return;
     oneSided_ = on;
     markDirty();
+}
+
+void EdgeCollider2D::localBounds(Vec2& lo, Vec2& hi, float& radius) const {
+    lo = {kNoBound, kNoBound};
+    hi = {-kNoBound, -kNoBound};
+    radius = 0;
+    for (Vec2 v : points_) growBounds(v + offset(), lo, hi);
 }
 
 void EdgeCollider2D::shapes(std::vector<ColliderShape2D>& out) const {

@@ -384,12 +384,15 @@ public:
     /// The collider's layer (its object's).
     int layer() const;
     /// Whether the collider currently takes part in the simulation with at least one shape.
-    bool inSimulation() const { return !native_.fixtures.empty() || native_.plan; }
+    bool inSimulation() const;
     /// Whether the world point lies inside the collider.
     bool overlapPoint(Vec2 worldPoint) const;
 
     /// The geometry to build, in the collider's space.
     virtual void shapes(std::vector<ColliderShape2D>& out) const = 0;
+    /// A box holding every shape in the collider's space, and a radius (before scale) that circles
+    /// reach past it, units; cheaper than the shapes, for knowing roughly where a collider lies.
+    virtual void localBounds(Vec2& lo, Vec2& hi, float& radius) const;
 
     /// Engine hook: the collider joins the world (its shapes are built before the next step or query).
     void onEnable();
@@ -407,7 +410,7 @@ public:
         uint64_t stamp = 0;
         Vec3 builtScale;
         int builtLayer = 0;
-        void* plan = nullptr;  // ShapePlan while some of its shapes wait to be built
+        void* plan = nullptr;  // ShapePlan while its shapes, or some of them, wait to be built
     } native_;
 
 protected:
@@ -430,6 +433,7 @@ public:
     /// Sets the radius, at any time.
     void setRadius(float r);
     void shapes(std::vector<ColliderShape2D>& out) const override;
+    void localBounds(Vec2& lo, Vec2& hi, float& radius) const override;
     /// Exposes the radius to the state dump.
     static void reflect(ClassBuilder<CircleCollider2D>& c);
 
@@ -446,6 +450,7 @@ public:
     /// Sets width and height.
     void setSize(Vec2 s);
     void shapes(std::vector<ColliderShape2D>& out) const override;
+    void localBounds(Vec2& lo, Vec2& hi, float& radius) const override;
     /// Exposes the size to the state dump.
     static void reflect(ClassBuilder<BoxCollider2D>& c);
 
@@ -468,6 +473,7 @@ public:
     /// Appends an outline.
     void addPath(std::vector<Vec2> points) { setPath(pathCount(), std::move(points)); }
     void shapes(std::vector<ColliderShape2D>& out) const override;
+    void localBounds(Vec2& lo, Vec2& hi, float& radius) const override;
 
 private:
     std::vector<std::vector<Vec2>> paths_;
@@ -486,6 +492,7 @@ public:
     /// Makes the polyline solid from one side only, or from both.
     void setOneSided(bool on);
     void shapes(std::vector<ColliderShape2D>& out) const override;
+    void localBounds(Vec2& lo, Vec2& hi, float& radius) const override;
 
 private:
     std::vector<Vec2> points_{{-0.5f, 0}, {0.5f, 0}};

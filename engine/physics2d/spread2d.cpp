@@ -17,9 +17,10 @@ constexpr float kReachSeconds = 1.0f;
 // More than Box2D lets a body travel in one step (b2_maxTranslation, 2 m), whatever its speed.
 constexpr float kReachMarginM = 3.0f;
 // Proxies built a step while some wait, and proxies freed a step: a tile's ground and
-// pickups (a hundred or so) enter over a handful of steps.
-constexpr int kBuildBudget = 16;
-constexpr int kFreeBudget = 32;
+// pickups (a hundred and more) enter over a second or so, long before anything gets there.
+// A piece larger than what is left of a step's budget is built whole and paid off by the next.
+constexpr int kBuildBudget = 4;
+constexpr int kFreeBudget = 8;
 // A larger backlog goes faster, so it never outgrows what the budget keeps up with.
 constexpr int kBacklogShare = 64;
 
@@ -80,6 +81,25 @@ bool PhysicsWorld2D::Impl::live(const Waiting& w) const {
 
 b2AABB PhysicsWorld2D::Impl::pieceBox(const ShapePlan::Piece& piece) const {
     const ShapePlan& p = *piece.plan;
+    if (piece.kind == ShapePlan::kSketch) {
+        // The collider's bounds where its object is now, circles' reach and polygons' skin added.
+        Vec2 lo, hi;
+        float radius;
+        p.collider->localBounds(lo, hi, radius);
+        const Transform& t = p.collider->gameObject().transform();
+        Vec3 sc = t.lossyScale();
+        b2AABB box;
+        box.lowerBound = box.upperBound = toM(t.transformPoint(Vec3(lo)).xy());
+        for (Vec2 corner : {Vec2{hi.x, lo.y}, Vec2{lo.x, hi.y}, hi}) {
+            b2Vec2 v = toM(t.transformPoint(Vec3(corner)).xy());
+            box.lowerBound = b2Min(box.lowerBound, v);
+            box.upperBound = b2Max(box.upperBound, v);
+        }
+        float grow = lenM(radius * std::max(std::fabs(sc.x), std::fabs(sc.y))) + b2_polygonRadius;
+        box.lowerBound -= b2Vec2(grow, grow);
+        box.upperBound += b2Vec2(grow, grow);
+        return box;
+    }
     b2Transform xf = p.owner ? bodyOf(*p.owner)->GetTransform() : b2Transform(p.pos, b2Rot(p.angle));
     b2AABB box;
     switch (piece.kind) {
@@ -97,9 +117,41 @@ b2AABB PhysicsWorld2D::Impl::pieceBox(const ShapePlan::Piece& piece) const {
     return box;
 }
 
-void PhysicsWorld2D::Impl::wait(ShapePlan& p) {
+bool PhysicsWorld2D::Impl::sketch(ShapePlan& p) {
+    ShapePlan::Piece piece{&p, ShapePlan::kSketch};
+    piece.proxies = 4;  // working out its shapes (a stone's outline is cut into convex pieces), in the budget's coin
+    p.pieces.push_back(piece);
+    b2AABB box = pieceBox(p.pieces[0]);
+    if (!box.IsValid()) {  // a transform out of bounds: the full build says what is wrong
+        p.pieces.clear();
+        return false;
+    }
     p.collider->native_.plan = &p;
     if (!p.owner) ++unbuiltBodies;
+    wait(p);
+    return true;
+}
+
+void PhysicsWorld2D::Impl::outline(ShapePlan& p) {
+    if (!p.sketched()) return;
+    Collider2D& c = *p.collider;
+    waitingTree.DestroyProxy(p.pieces[0].proxy);
+    --waitingCount;
+    waitingProxies -= p.pieces[0].proxies;
+    ++p.generation;  // the sketch's queue entries are done with
+    p.pieces.clear();
+    p.waiting = 0;
+    outlineShapes(p, true);
+    if (p.pieces.empty()) {  // nothing usable: it was never in the simulation
+        if (!p.owner) --unbuiltBodies;
+        c.native_.plan = nullptr;
+        releasePlan(p);
+        return;
+    }
+    wait(p);
+}
+
+void PhysicsWorld2D::Impl::wait(ShapePlan& p) {
     for (size_t i = 0; i < p.pieces.size(); ++i) {
         ShapePlan::Piece& piece = p.pieces[i];
         piece.proxy = waitingTree.CreateProxy(pieceBox(piece), &piece);
@@ -172,11 +224,15 @@ void PhysicsWorld2D::Impl::makePiece(ShapePlan::Piece& piece) {
     }
 }
 
-void PhysicsWorld2D::Impl::buildPlan(ShapePlan& p) {
-    for (auto& piece : p.pieces) {
+void PhysicsWorld2D::Impl::buildPlan(Collider2D& c) {
+    auto* p = static_cast<ShapePlan*>(c.native_.plan);
+    if (!p || world.IsLocked()) return;
+    outline(*p);
+    if (!c.native_.plan) return;
+    for (auto& piece : p->pieces) {
         if (piece.proxy < 0) continue;
         makePiece(piece);
-        if (p.collider == nullptr) return;  // that was the last: the plan went back
+        if (p->collider == nullptr) return;  // that was the last: the plan went back
     }
 }
 
@@ -192,7 +248,7 @@ void PhysicsWorld2D::Impl::movePlan(ShapePlan& p) {
 // A static rigid body's waiting plans: rare, so a walk of the queue will do.
 void PhysicsWorld2D::Impl::buildPlansOf(const Rigidbody2D& rb) {
     for (size_t i = queueHead; i < queue.size() && waitingCount > 0; ++i)
-        if (live(queue[i]) && queue[i].plan->owner == &rb) buildPlan(*queue[i].plan);
+        if (live(queue[i]) && queue[i].plan->owner == &rb) buildPlan(*queue[i].plan->collider);
 }
 
 void PhysicsWorld2D::Impl::dropPlansOf(const Rigidbody2D& rb) {
@@ -205,21 +261,32 @@ void PhysicsWorld2D::Impl::dropPlansOf(const Rigidbody2D& rb) {
     }
 }
 
-void PhysicsWorld2D::Impl::buildFound() {
+// Builds what a query found; a sketch is worked out into pieces instead, and then
+// the caller looks again, as only some of them may lie where it looks.
+bool PhysicsWorld2D::Impl::buildFound() {
     // The tree's order is its own: build in the order the plans were made, so a replay builds alike.
     std::sort(found.begin(), found.end(), [](const Waiting& a, const Waiting& b) {
         return a.plan->order != b.plan->order ? a.plan->order < b.plan->order : a.piece < b.piece;
     });
-    for (const Waiting& w : found)
-        if (live(w)) makePiece(w.plan->pieces[size_t(w.piece)]);
+    bool outlined = false;
+    for (const Waiting& w : found) {
+        if (!live(w)) continue;
+        if (w.plan->sketched()) {
+            outline(*w.plan);
+            outlined = true;
+        } else {
+            makePiece(w.plan->pieces[size_t(w.piece)]);
+        }
+    }
     found.clear();
+    return outlined;
 }
 
 void PhysicsWorld2D::Impl::buildWaitingIn(const b2AABB& box) {
     if (waitingCount == 0 || world.IsLocked()) return;
     Finder cb{&waitingTree, &found};
-    waitingTree.Query(&cb, box);
-    buildFound();
+    do waitingTree.Query(&cb, box);
+    while (buildFound());
 }
 
 void PhysicsWorld2D::Impl::buildWaitingAlong(b2Vec2 a, b2Vec2 b) {
@@ -229,8 +296,8 @@ void PhysicsWorld2D::Impl::buildWaitingAlong(b2Vec2 a, b2Vec2 b) {
     in.p1 = a;
     in.p2 = b;
     in.maxFraction = 1;
-    waitingTree.RayCast(&cb, in);
-    buildFound();
+    do waitingTree.RayCast(&cb, in);
+    while (buildFound());
 }
 
 void PhysicsWorld2D::Impl::gatherReach() {
@@ -285,39 +352,44 @@ void PhysicsWorld2D::Impl::settle() {
         // First what a moving body could touch in this step or soon after: it must be there.
         gatherReach();
         Finder cb{&waitingTree, &found};
-        for (const b2AABB& r : reach) waitingTree.Query(&cb, r);
-        buildFound();
+        do
+            for (const b2AABB& r : reach) waitingTree.Query(&cb, r);
+        while (buildFound());
         // Then a few more, nearest first.
         if (waitingCount > 0) {
             if (queueDirty) sortQueue();
-            int budget = std::max(kBuildBudget, waitingProxies / kBacklogShare);
-            while (budget > 0 && queueHead < queue.size()) {
+            buildCredit += std::max(kBuildBudget, waitingProxies / kBacklogShare);
+            while (buildCredit > 0 && queueHead < queue.size()) {
                 Waiting w = queue[queueHead++];
                 if (!live(w)) continue;
                 ShapePlan::Piece& piece = w.plan->pieces[size_t(w.piece)];
-                budget -= piece.proxies;
-                makePiece(piece);
+                buildCredit -= piece.proxies;
+                if (w.plan->sketched())
+                    outline(*w.plan);  // its pieces join the queue, nearest first from the next step
+                else
+                    makePiece(piece);
             }
         }
         if (waitingCount == 0) {
             queue.clear();
             queueHead = 0;
+            buildCredit = 0;
         }
     }
     if (doomedHead < doomed.size()) {
         int left = 0;
         for (size_t i = doomedHead; i < doomed.size(); ++i) left += doomed[i].proxies;
-        int budget = std::max(kFreeBudget, left / kBacklogShare);
+        freeCredit += std::max(kFreeBudget, left / kBacklogShare);
         // A fixture at a time: a tile's ground is one body of a hundred edges.
-        while (budget > 0 && doomedHead < doomed.size()) {
+        while (freeCredit > 0 && doomedHead < doomed.size()) {
             Doomed& d = doomed[doomedHead];
             if (b2Fixture* f = d.body->GetFixtureList()) {
                 int n = f->GetShape()->GetChildCount();
-                budget -= n;
+                freeCredit -= n;
                 d.proxies -= n;
                 d.body->DestroyFixture(f);
             } else {
-                --budget;
+                --freeCredit;
                 world.DestroyBody(d.body);
                 ++doomedHead;
             }
@@ -325,6 +397,7 @@ void PhysicsWorld2D::Impl::settle() {
         if (doomedHead == doomed.size()) {
             doomed.clear();
             doomedHead = 0;
+            freeCredit = 0;
         }
     }
 }
@@ -332,7 +405,7 @@ void PhysicsWorld2D::Impl::settle() {
 void PhysicsWorld2D::Impl::finishAll() {
     if (world.IsLocked()) return;
     for (size_t i = queueHead; i < queue.size() && waitingCount > 0; ++i)
-        if (live(queue[i])) makePiece(queue[i].plan->pieces[size_t(queue[i].piece)]);
+        if (live(queue[i])) buildPlan(*queue[i].plan->collider);
     queue.clear();
     queueHead = 0;
     for (size_t i = doomedHead; i < doomed.size(); ++i) world.DestroyBody(doomed[i].body);

@@ -95,6 +95,10 @@ void PhysicsWorld2D::afterPhysics() { impl_->interpolate(Engine::exists() ? game
 void PhysicsWorld2D::sync() { impl_->sync(); }
 int PhysicsWorld2D::bodyCount() const {
     // As if everything were built and freed: waiting colliders count, retired bodies do not.
+    // A sketch may turn out to have no usable shape, so sketches are worked out first.
+    auto& q = impl_->queue;
+    for (size_t i = impl_->queueHead; i < q.size(); ++i)
+        if (impl_->live(q[i]) && q[i].plan->sketched()) impl_->outline(*q[i].plan);
     return impl_->world.GetBodyCount() - 1 + impl_->unbuiltBodies - bodiesToFree();
 }
 int PhysicsWorld2D::jointCount() const { return impl_->world.GetJointCount(); }
@@ -142,7 +146,16 @@ void PhysicsWorld2D::Impl::createBody(Rigidbody2D& rb) {
     n.depth = depthOf(rb.gameObject());
     n.typePending = false;
     rb.applyMass();
-    ownersDirty = orderDirty = jointsDirty = true;
+    ownersMoved(rb);
+    orderDirty = jointsDirty = true;
+}
+
+// Only colliders under this body's root can have gained or lost it as their owner.
+void PhysicsWorld2D::Impl::ownersMoved(const Rigidbody2D& rb) {
+    ownersDirty = true;
+    const GameObject* root = &rb.gameObject();
+    while (root->parent()) root = root->parent();
+    if (std::find(ownerRoots.begin(), ownerRoots.end(), root) == ownerRoots.end()) ownerRoots.push_back(root);
 }
 
 void PhysicsWorld2D::Impl::removeBody(Rigidbody2D& rb) {
@@ -155,7 +168,8 @@ void PhysicsWorld2D::Impl::removeBody(Rigidbody2D& rb) {
     }
     swapRemove(bodies, rb);
     rb.native_ = {};
-    ownersDirty = orderDirty = jointsDirty = true;
+    ownersMoved(rb);
+    orderDirty = jointsDirty = true;
 }
 
 void PhysicsWorld2D::Impl::addCollider(Collider2D& c) {
@@ -246,11 +260,31 @@ void PhysicsWorld2D::Impl::buildCollider(Collider2D& c) {
     n.stamp = rb ? stamp(obj, &rb->gameObject()) : stamp(obj);
     if (rb && !bodyOf(*rb)) return;  // its body is out of the simulation, so is the collider
 
+    // A static shape may wait until something could reach it; a long edge then waits in pieces.
+    const bool spread = spreading && stepped && (!rb || (rb->type_ == BodyType2D::Static && !rb->native_.typePending &&
+                                              bodyOf(*rb)->GetType() == b2_staticBody));
+    ShapePlan& plan = newPlan(c, rb);
+    if (spread && sketch(plan)) return;  // a rough box for now, its shapes when they are needed
+    outlineShapes(plan, false);
+    if (plan.pieces.empty()) {
+        releasePlan(plan);
+        return;
+    }
+    for (auto& piece : plan.pieces) makePiece(piece);
+    releasePlan(plan);
+    if (rb) rb->native_.massDirty = true;
+}
+
+// Works out the plan's shapes in its body's frame as they are now, warning about what is unusable.
+void PhysicsWorld2D::Impl::outlineShapes(ShapePlan& plan, bool split) {
+    Collider2D& c = *plan.collider;
+    Rigidbody2D* rb = plan.owner;
+    GameObject& obj = c.gameObject();
     const Transform& frame = rb ? rb->transform() : obj.transform();
     float frameAngle;
     Vec2 framePos = poseOf(frame, frameAngle);
     const Transform& t = obj.transform();
-    Vec3 scale = n.builtScale;
+    Vec3 scale = c.native_.builtScale;
     if (!finite(framePos) || !finite(frameAngle) || !scale.finite()) {
         warn(who(c) + ": its transform is not finite; the collider is left out");
         return;
@@ -258,10 +292,6 @@ void PhysicsWorld2D::Impl::buildCollider(Collider2D& c) {
     // Collider space -> the body's frame (position and rotation, no scale), metres.
     auto toFrame = [&](Vec2 p) { return toM(rotate2(t.transformPoint(Vec3(p)).xy() - framePos, -frameAngle)); };
 
-    // A static shape may wait until something could reach it; a long edge then waits in pieces.
-    const bool spread = spreading && stepped && (!rb || (rb->type_ == BodyType2D::Static && !rb->native_.typePending &&
-                                              bodyOf(*rb)->GetType() == b2_staticBody));
-    ShapePlan& plan = newPlan(c, rb);
     plan.pos = toM(framePos);
     plan.angle = rad(frameAngle);
     auto& [shapes, mapped, chains] = scratch;
@@ -327,9 +357,9 @@ void PhysicsWorld2D::Impl::buildCollider(Collider2D& c) {
     // edges, each with its neighbours as ghosts, so a wheel rolls over a cut as over none.
     for (size_t i = 0; i < plan.circles.size(); ++i) plan.pieces.push_back({&plan, b2Shape::e_circle, int(i)});
     for (size_t i = 0; i < plan.polys.size(); ++i) plan.pieces.push_back({&plan, b2Shape::e_polygon, int(i)});
-    constexpr int kPieceEdges = 16;
+    constexpr int kPieceEdges = 8;
     for (const auto& ch : chains) {
-        const int edges = ch.count - 1, step = spread ? kPieceEdges : edges;
+        const int edges = ch.count - 1, step = split ? kPieceEdges : edges;
         const b2Vec2* v = &plan.points[size_t(ch.first)];
         for (int s = 0; s < edges; s += step) {
             int e = std::min(s + step, edges);  // last point of the piece
@@ -340,17 +370,6 @@ void PhysicsWorld2D::Impl::buildCollider(Collider2D& c) {
             plan.pieces.push_back(piece);
         }
     }
-    if (plan.pieces.empty()) {
-        releasePlan(plan);
-        return;
-    }
-    if (spread) {
-        wait(plan);
-        return;
-    }
-    for (auto& piece : plan.pieces) makePiece(piece);
-    releasePlan(plan);
-    if (rb) rb->native_.massDirty = true;
 }
 
 // --- joints
@@ -560,14 +579,18 @@ void PhysicsWorld2D::Impl::sync() {
     }
     if (anyTeleport) orderDirty = true;
 
+    if (groupsDirty || hierarchySeen != Transform::hierarchyChanges()) regroup();
     if (ownersDirty) {
         ownersDirty = false;
         collidersDirty = true;
-        for (auto* c : colliders)
-            if (resolveOwner(*c) != c->native_.owner) c->native_.dirty = true;
+        // The roots are only compared: one may be gone by now.
+        for (auto& g : groups)
+            if (std::find(ownerRoots.begin(), ownerRoots.end(), g.root) != ownerRoots.end())
+                for (auto* c : g.members)
+                    if (resolveOwner(*c) != c->native_.owner) c->native_.dirty = true;
+        ownerRoots.clear();
     }
 
-    if (groupsDirty || hierarchySeen != Transform::hierarchyChanges()) regroup();
     bool layersChanged = LayerValue::changes() != layersSeen;
     layersSeen = LayerValue::changes();
     if (moved || collidersDirty || layersChanged) {

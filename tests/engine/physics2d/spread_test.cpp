@@ -198,16 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WaitingTest, AQueryBuildsOnlyWhatItTouches) {
     std::vector<Vec2> pts;
-    for (int i = 0; i <= 160; ++i) pts.push_back({i * 10.0f, 0});  // ten pieces of 16 edges
+    for (int i = 0; i <= 160; ++i) pts.push_back({i * 10.0f, 0});  // twenty pieces of 8 edges
     auto& g = engine.createObject("track");
     g.addComponent<EdgeCollider2D>().setPoints(pts);
     world().sync();
-    const int all = world().waitingPieces();
-    EXPECT_EQ(all, 20);  // both sides of the edge, ten pieces each
+    EXPECT_EQ(world().waitingPieces(), 1);  // a rough box until something needs its shapes
     RaycastHit2D hit = Physics2D::raycast({805, 30}, {0, -1}, 100);
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit.point.y, 0, 1e-3f);
-    EXPECT_GT(world().waitingPieces(), all - 4);
+    EXPECT_EQ(world().waitingPieces(), 38);  // both sides of the edge, twenty pieces each, less the two it met
 }
 
 TEST_F(WaitingTest, AFastBodyHeadingForWaitingGroundMeetsIt) {
@@ -225,7 +224,7 @@ TEST_F(WaitingTest, AFastBodyHeadingForWaitingGroundMeetsIt) {
     rbOf(b).setGravityScale(0);
     rbOf(b).setVelocity({900, 0});  // near the most Box2D lets a body travel in a step
     world().sync();
-    ASSERT_EQ(world().waitingPieces(), 151);
+    ASSERT_EQ(world().waitingPieces(), 2);
     float furthest = 0;
     for (int i = 0; i < 100 && log.enters == 0; ++i) {
         steps(1);
@@ -292,7 +291,7 @@ TEST_F(WaitingTest, ARemovedColliderLeavesQueriesAndContactsAtOnce) {
     EXPECT_GT(world().bodiesToFree(), 0);
     EXPECT_LT(b.transform().position().y, -1);
     EXPECT_EQ(log.enters + log.exits, 0);
-    steps(60);
+    steps(200);
     EXPECT_EQ(world().bodiesToFree(), 0);
 }
 
@@ -354,16 +353,18 @@ TEST_F(WaitingTest, WaitingWorkIsDoneAFewPiecesAStep) {
     auto& g = engine.createObject("track");
     g.addComponent<EdgeCollider2D>().setPoints(pts);
     world().sync();
-    int before = world().waitingPieces();
-    ASSERT_EQ(before, 40);
+    ASSERT_EQ(world().waitingPieces(), 1);
+    steps(1);  // worked out into 80 pieces of 8 edges
+    EXPECT_GE(world().waitingPieces(), 78);
     steps(1);
-    EXPECT_GT(world().waitingPieces(), before - 4);
-    steps(100);
+    EXPECT_GE(world().waitingPieces(), 76) << "a few a step";
+    EXPECT_LT(world().waitingPieces(), 80);
+    steps(400);
     EXPECT_EQ(world().waitingPieces(), 0);
 }
 
 /// A wheel rolled along a long chain; spreading on, the chain
-/// waits and enters in pieces of 16 edges, each join with its neighbours as ghosts.
+/// waits and enters in pieces of 8 edges, each join with its neighbours as ghosts.
 std::vector<Vec2> rollOverOneLongChain(bool spreading, std::vector<float>* vy) {
     Engine engine;
     engine.log().setConsoleLevel(LogLevel::None);
@@ -377,7 +378,7 @@ std::vector<Vec2> rollOverOneLongChain(bool spreading, std::vector<float>* vy) {
     rb.setVelocity({55, 0});
     rb.setAngularVelocity(-55 / 1.5f * kRad2Deg);
     engine.frame(0.02f);
-    // Gently rising ground with a vertex every 5 units: a join every 80 units.
+    // Gently rising ground with a vertex every 5 units: a join every 40 units.
     std::vector<Vec2> pts;
     for (int i = 0; i <= 120; ++i) pts.push_back({i * 5.0f, 0.02f * i * i * 0.05f});
     auto& g = engine.createObject("long");
@@ -385,7 +386,7 @@ std::vector<Vec2> rollOverOneLongChain(bool spreading, std::vector<float>* vy) {
     edge.setPoints(pts);
     edge.setOneSided(true);
     world.sync();
-    EXPECT_EQ(world.waitingPieces(), spreading ? 8 : 0);
+    EXPECT_EQ(world.waitingPieces(), spreading ? 1 : 0);
     std::vector<Vec2> path;
     for (int i = 0; i < 400; ++i) {
         rb.addTorque(-2);  // a motor, every step alike
