@@ -533,6 +533,7 @@ GameObject* Engine::unpark(uint64_t ticket, Vec3 position, Quat rotation) {
     std::unique_ptr<ParkedTree> tree = std::move(*it);
     parked_.erase(it);
     ++parkedLetIn_;
+    parkedPause_ = 2;
     // Numbered as if made now, so order by id, the tag lists and the trackers stay sorted.
     const uint64_t base = serial_;
     serial_ += tree->serials;
@@ -821,7 +822,11 @@ void Engine::frame(float unscaledDt) {
             }
     std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.target; });
     flush();
-    if (parkedStepsPerFrame_ > 0 && !parked_.empty()) buildParked(parkedStepsPerFrame_);
+    // No build steps in a frame that let a tree in, nor in the next, which steps its colliders in.
+    if (parkedPause_ > 0)
+        --parkedPause_;
+    else if (parkedStepsPerFrame_ > 0 && !parked_.empty())
+        buildParked(parkedStepsPerFrame_);
 
     for (auto* s : systems_) s->endFrame();
     inFrame_ = false;

@@ -205,7 +205,8 @@ public:
     size_t parkedCount() const { return parked_.size(); }
     /// Parked trees let in so far.
     uint64_t parkedLetIn() const { return parkedLetIn_; }
-    /// Build steps run at the end of each frame (default 1).
+    /// Build steps run at the end of each frame (default 1), except in the frame that
+    /// let a tree in and the one after it.
     void setParkedStepsPerFrame(size_t steps) { parkedStepsPerFrame_ = steps; }
 
     /// While building (scene load, template) creation hooks wait until the
@@ -367,6 +368,7 @@ private:
     uint64_t parkTickets_ = 0;
     size_t parkedStepsPerFrame_ = 1;
     uint64_t parkedLetIn_ = 0;
+    int parkedPause_ = 0;  // frames left without build steps
     ParkedTree* findParked(uint64_t ticket) const;
     bool stepParked(ParkedTree& tree);
     void dropAllParked();
