@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace kes {
 
@@ -92,11 +93,34 @@ struct NameHash {
 }  // namespace
 
 int InputSystem::keyFromName(std::string_view name) {
-    // Components ask by name every frame: each name is resolved once.
+    // Components ask by name every frame: each name is resolved once, and the
+    // few asked for while a key is held are found among the last ones asked
+    // (by their letters) before the table is hashed into.
+    struct Recent {
+        char text[15];
+        uint8_t size = 0xff;
+        int key = 0;
+    };
+    static Recent recent[8];
+    static unsigned nextRecent = 0;
+    const bool short_ = name.size() < sizeof Recent::text;
+    if (short_)
+        for (const Recent& r : recent)
+            if (r.size == name.size() && std::memcmp(r.text, name.data(), name.size()) == 0) return r.key;
     static std::unordered_map<std::string, int, NameHash, std::equal_to<>> known;
-    if (auto it = known.find(name); it != known.end()) return it->second;
-    int key = resolveKeyName(name);
-    if (known.size() < 512) known.emplace(std::string(name), key);
+    int key;
+    if (auto it = known.find(name); it != known.end()) {
+        key = it->second;
+    } else {
+        key = resolveKeyName(name);
+        if (known.size() < 512) known.emplace(std::string(name), key);
+    }
+    if (short_) {
+        Recent& r = recent[nextRecent++ % 8];
+        std::memcpy(r.text, name.data(), name.size());
+        r.size = uint8_t(name.size());
+        r.key = key;
+    }
     return key;
 }
 

@@ -98,6 +98,29 @@ TEST_F(InputTest, KeyEdgesLastOneFrameAndNamesIgnoreCase) {
     EXPECT_FLOAT_EQ(input.getAxis("Sideways"), 0);
 }
 
+// Key names are kept once resolved: a name read from a buffer that is then
+// rewritten, and more names than the few kept at hand, still read their own key.
+TEST_F(InputTest, EveryNameReadsItsOwnKeyHoweverOftenAndFromWhateverBuffer) {
+    input.injectKey("Right", true);
+    input.injectKey("W", true);
+    frame();
+    std::string name = "Right";
+    EXPECT_TRUE(input.getKey(name));
+    name = "Enter";  // same buffer and length, other letters
+    EXPECT_FALSE(input.getKey(name));
+    name = "W";
+    EXPECT_TRUE(input.getKey(name));
+    const char* others[] = {"A", "S", "D", "Up", "Down", "Escape", "Return", "Tab", "Q", "E", "Left", "Space"};
+    for (int round = 0; round < 3; ++round) {
+        for (const char* k : others) EXPECT_FALSE(input.getKey(k)) << k;
+        EXPECT_TRUE(input.getKey("Right"));
+        EXPECT_TRUE(input.getKey("right"));
+        EXPECT_TRUE(input.getKey("W"));
+        EXPECT_FALSE(input.getKey("Rightmost"));
+        EXPECT_FALSE(input.getKey("A very long name that is no key at all"));
+    }
+}
+
 TEST_F(InputTest, APressAndReleaseInOneFrameIsStillSeenHeldForAFrame) {
     input.injectKey("Right", true);
     input.injectKey("Right", false);
