@@ -181,6 +181,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     std::vector<Waiting> queue;  // every waiting piece, nearest first from queueHead once sorted
     size_t queueHead = 0;
     bool queueDirty = false;
+    bool arrived = false;  // sketches came in since the last step
     std::vector<Waiting> found;  // kept between queries
     std::vector<b2AABB> reach;  // the moving bodies' reach this step, metres
     uint64_t plansMade = 0;

@@ -129,6 +129,7 @@ bool PhysicsWorld2D::Impl::sketch(ShapePlan& p) {
     p.collider->native_.plan = &p;
     if (!p.owner) ++unbuiltBodies;
     wait(p);
+    arrived = true;
     return true;
 }
 
@@ -355,8 +356,8 @@ void PhysicsWorld2D::Impl::settle() {
         do
             for (const b2AABB& r : reach) waitingTree.Query(&cb, r);
         while (buildFound());
-        // Then a few more, nearest first.
-        if (waitingCount > 0) {
+        // Then a few more, nearest first; not in the step that took in new ones, which did enough.
+        if (waitingCount > 0 && !arrived) {
             if (queueDirty) sortQueue();
             buildCredit += std::max(kBuildBudget, waitingProxies / kBacklogShare);
             while (buildCredit > 0 && queueHead < queue.size()) {
@@ -370,6 +371,7 @@ void PhysicsWorld2D::Impl::settle() {
                     makePiece(piece);
             }
         }
+        arrived = false;
         if (waitingCount == 0) {
             queue.clear();
             queueHead = 0;

@@ -354,6 +354,8 @@ TEST_F(WaitingTest, WaitingWorkIsDoneAFewPiecesAStep) {
     g.addComponent<EdgeCollider2D>().setPoints(pts);
     world().sync();
     ASSERT_EQ(world().waitingPieces(), 1);
+    steps(1);  // the step that takes it in does nothing more
+    EXPECT_EQ(world().waitingPieces(), 1);
     steps(1);  // worked out into 80 pieces of 8 edges
     EXPECT_GE(world().waitingPieces(), 78);
     steps(1);
