@@ -31,6 +31,13 @@ public:
 
     void dumpState(nlohmann::json& j) const;
     static void reflect(kes::ClassBuilder<CoinBehavior>& c);
+
+private:
+    /// The coin's world x, worked out again only when a transform in its tree was written.
+    float worldX();
+    float worldX_ = 0;
+    uint64_t worldXTree_ = ~uint64_t(0), worldXHierarchy_ = ~uint64_t(0);
+    const kes::Transform* worldXRoot_ = nullptr;
 };
 
 }  // namespace kestrava

@@ -33,7 +33,7 @@ void CoinBehavior::update() {
     if (!car) return;
     kes::Vec3 target = car->transform().localPosition();
     if (run::Game::StartMagnetEffect && !onetime) {
-        const float dx = transform().position().x - target.x;
+        const float dx = worldX() - target.x;
         if (dx >= -kMagnetReach && dx <= kMagnetReach) {
             transition = true;
             onetime = true;
@@ -46,6 +46,19 @@ void CoinBehavior::update() {
         transform().setPosition(p + (target - p) * t);
     }
     if (elapsed >= 1) transition = false;
+}
+
+float CoinBehavior::worldX() {
+    // While the parents are as they were, an unchanged tree version of the root
+    // means neither the coin nor anything above it was moved.
+    const kes::Transform* root = &transform();
+    while (const kes::Transform* up = root->parent()) root = up;
+    const uint64_t hierarchy = kes::Transform::hierarchyChanges();
+    if (root != worldXRoot_ || root->treeVersion() != worldXTree_ || hierarchy != worldXHierarchy_) {
+        worldX_ = transform().position().x;
+        worldXRoot_ = root, worldXTree_ = root->treeVersion(), worldXHierarchy_ = hierarchy;
+    }
+    return worldX_;
 }
 
 void CoinBehavior::onTriggerEnter2D(kes::Collider2D& other) {

@@ -61,6 +61,30 @@ TEST_F(CoinTest, FarCoinIsCaughtOnceTheVehicleComesCloserDuringThePeriod) {
     EXPECT_TRUE(coinOf(coin).transition);
 }
 
+// A coin's place is kept between frames while nothing above it moves: the
+// tile moved, or the coin put under another parent, counts in the next frame.
+TEST_F(CoinTest, ACoinWhoseTileMovesOrWhichChangesParentIsJudgedWhereItIsNow) {
+    GameObject& v = car({0, 0});
+    body(v).setBodyType(kes::BodyType2D::Static);
+    GameObject& moved = coinAt({200, 20});
+    GameObject& other = engine.createObject("OtherTile");
+    other.transform().setPosition({-300, 0, 0});
+    GameObject& reparented = coinAt({300, 20});
+    GameManager::StartMagnetEffect = true;
+    frames(3);
+    EXPECT_FALSE(coinOf(moved).transition);
+    EXPECT_FALSE(coinOf(reparented).transition);
+
+    tile.transform().setPosition({-170, 0, 0});  // the first coin now at x 30
+    frames(1);
+    EXPECT_TRUE(coinOf(moved).transition);
+    EXPECT_FALSE(coinOf(reparented).transition) << "at x 130";
+
+    reparented.setParent(&other, false);  // keeps its local place: now at x 0
+    frames(1);
+    EXPECT_TRUE(coinOf(reparented).transition);
+}
+
 TEST_F(CoinTest, PullReachesTheVehicleWithinFiveSecondsEvenAfterThePeriodEnds) {
     GameObject& v = car({0, 0});
     body(v).setBodyType(kes::BodyType2D::Static);
