@@ -149,7 +149,7 @@ void UpgradePips::reflect(ClassBuilder<UpgradePips>& c) { c.field("part", &Upgra
 // --- needle
 
 void DialNeedle::lateUpdate() {
-    auto* img = getComponent<Image>();
+    auto* img = image_.of(gameObject());
     if (!img) return;
     const float a = transform().rotationZ() * kDeg2Rad;
     const float c = std::cos(a), s = std::sin(a);
@@ -166,7 +166,7 @@ void DialNeedle::reflect(ClassBuilder<DialNeedle>&) {}
 // --- gauge colour
 
 void GaugeTint::update() {
-    auto* s = getComponent<Slider>();
+    auto* s = slider_.of(gameObject());
     if (!s) return;
     const float f = s->normalizedValue();
     s->fillColor = f < redBelow ? low : f < amberBelow ? mid : high;

@@ -8,6 +8,12 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
+#include "runstate/cached_part.h"
+
+namespace kes {
+class Image;
+class Slider;
+}  // namespace kes
 
 namespace kes {
 class Button;
@@ -138,6 +144,9 @@ public:
     void lateUpdate();
 
     static void reflect(kes::ClassBuilder<DialNeedle>& c);
+
+private:
+    CachedPart<kes::Image> image_;
 };
 
 /// Colours a gauge's fill by its value: green, then amber, then red.
@@ -151,6 +160,9 @@ public:
     void update();
 
     static void reflect(kes::ClassBuilder<GaugeTint>& c);
+
+private:
+    CachedPart<kes::Slider> slider_;
 };
 
 }  // namespace kestrava::content
