@@ -227,6 +227,7 @@ void Engine::destroy(Component* c) {
 }
 
 void Engine::dontDestroyOnLoad(GameObject& obj) {
+    if (obj.parked_) return;  // a parked tree belongs to the scene it was built for
     GameObject* root = &obj;
     while (root->parent_) root = root->parent_;
     std::vector<GameObject*> subtree;
