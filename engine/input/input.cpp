@@ -76,14 +76,30 @@ const char* deviceName(InputDevice d) {
     }
 }
 
-InputSystem::InputSystem(Engine& engine) : engine_(engine) { engine_.addSystem(this); }
+namespace {
+// The current engine's input, asked for by many components every frame: found
+// once, and found again whenever an input system comes or goes.
+const Engine* currentFor = nullptr;
+InputSystem* currentInput = nullptr;
+}  // namespace
+
+InputSystem::InputSystem(Engine& engine) : engine_(engine) {
+    engine_.addSystem(this);
+    currentFor = nullptr;
+}
 
 InputSystem::~InputSystem() {
     closePad();
     engine_.removeSystem(this);
+    currentFor = nullptr, currentInput = nullptr;
 }
 
-InputSystem* InputSystem::current() { return Engine::exists() ? engine().system<InputSystem>() : nullptr; }
+InputSystem* InputSystem::current() {
+    if (!Engine::exists()) return nullptr;
+    const Engine& e = engine();
+    if (currentFor != &e || !currentInput) currentFor = &e, currentInput = e.system<InputSystem>();
+    return currentInput;
+}
 
 namespace {
 struct NameHash {

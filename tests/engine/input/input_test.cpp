@@ -46,6 +46,26 @@ TEST_F(InputTest, InstallsItselfAsTheEnginesInput) {
     }
 }
 
+// The engine's input is kept once found: one that goes, or a new engine, is not answered stale.
+TEST(InputCurrent, FollowsTheInputSystemsThatComeAndGo) {
+    {
+        Engine first;
+        EXPECT_EQ(InputSystem::current(), nullptr);
+        {
+            InputSystem a{first};
+            EXPECT_EQ(InputSystem::current(), &a);
+            EXPECT_EQ(InputSystem::current(), &a);
+        }
+        EXPECT_EQ(InputSystem::current(), nullptr);
+        InputSystem b{first};
+        EXPECT_EQ(InputSystem::current(), &b);
+    }
+    Engine second;
+    EXPECT_EQ(InputSystem::current(), nullptr);
+    InputSystem c{second};
+    EXPECT_EQ(InputSystem::current(), &c);
+}
+
 TEST_F(InputTest, AxesFollowTheHeldKeys) {
     struct Case {
         std::vector<std::string> keys;
