@@ -42,16 +42,13 @@ void ParticleEmitter::update() {
     float dt = gameTime().deltaTime;
     if (dt <= 0) return;
     float keep = damping >= 1 ? 1 : std::pow(std::max(damping, 0.0f), dt);
-    // One pass: each particle moves, and those whose time is up are dropped in order.
-    size_t kept = 0;
-    for (Particle& p : particles_) {
+    for (auto& p : particles_) {
         p.age += dt;
         p.vel += gravity * dt;
         p.vel *= keep;
         p.pos += p.vel * dt;
-        if (!(p.age >= p.life)) particles_[kept++] = p;
     }
-    particles_.erase(particles_.begin() + std::ptrdiff_t(kept), particles_.end());
+    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
     if (emitting && emissionRate > 0 && lifetime > 0) {
         carry_ += emissionRate * dt;
         int n = int(carry_);
