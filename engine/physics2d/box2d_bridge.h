@@ -135,9 +135,21 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
         uint64_t seen = ~0ull;  // the root's tree version when its colliders were last checked
         std::vector<Collider2D*> members;
     };
+    // Kept as a fresh grouping of `colliders` would make them: groups in order of their
+    // first member, members by their index in `colliders` (fixtures are built in this
+    // order, and replays depend on it).
     std::vector<ColliderGroup> groups;
-    bool groupsDirty = true;
-    uint64_t hierarchySeen = ~0ull;
+    bool groupOrderDirty = false;
+    uint64_t hierarchySeen = 0;
+    // Colliders to look at in the next sync (new, marked dirty, their owner changed), so a
+    // sync after a tile looks at the tile's colliders only.
+    std::vector<Collider2D*> listed;
+    struct Look {
+        size_t group, index;
+        Collider2D* collider;
+    };
+    std::vector<Look> looks;  // kept between syncs
+    std::vector<Collider2D*> moving;  // kept between regroupings
     uint64_t layersSeen = ~0ull;  // LayerValue::changes() at the last look
     std::vector<Rigidbody2D*> writeOrder;  // parents before children
     std::vector<ContactEvent2D> events;
@@ -220,7 +232,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     void finishAll();
     void retire(b2Body* body);
 
-    bool ownersDirty = true, orderDirty = true, jointsDirty = true, collidersDirty = true;
+    bool ownersDirty = true, orderDirty = true, jointsDirty = true;
     std::vector<const GameObject*> ownerRoots;  // roots under which a rigid body came or went
     void ownersMoved(const Rigidbody2D& rb);
     uint64_t settingsSeen = 0;
@@ -250,7 +262,13 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     void buildJoint(Joint2D& j);
     void writePose(Rigidbody2D& rb, Vec2 pos, float angle);
     void restampBodies();
-    void regroup();
+    void list(Collider2D& c);
+    void unlist(Collider2D& c);
+    ColliderGroup* groupOf(const GameObject* root);
+    void join(Collider2D& c);
+    void leave(Collider2D& c);
+    void rehome();
+    void sortGroups();
     void checkCollider(Collider2D& c, bool look);
     Rigidbody2D* resolveOwner(const Collider2D& c) const;
 

@@ -204,7 +204,7 @@ void Collider2D::onDisable() {
 
 void Collider2D::markDirty() {
     native_.dirty = true;
-    if (native_.world) native_.world->impl().collidersDirty = true;
+    if (native_.world) native_.world->impl().list(*this);
 }
 
 void Collider2D::setTrigger(bool on) {
@@ -291,7 +291,6 @@ void CircleCollider2D::setRadius(float r) {
             b->SetTransform(b->GetPosition(), b->GetAngle());  // refreshes the broad-phase box
             b->SetAwake(b->GetType() != b2_staticBody || b->IsAwake());
             if (native_.owner) native_.owner->native_.massDirty = true;
-            native_.world->impl().collidersDirty = true;
             return;
         }
     }

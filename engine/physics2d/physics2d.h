@@ -411,6 +411,8 @@ public:
         Vec3 builtScale;
         int builtLayer = 0;
         void* plan = nullptr;  // ShapePlan while its shapes, or some of them, wait to be built
+        const GameObject* root = nullptr;  // the root of its hierarchy when last grouped
+        bool listed = false;  // on the world's list of colliders to look at in the next sync
     } native_;
 
 protected:

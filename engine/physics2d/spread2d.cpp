@@ -86,12 +86,21 @@ b2AABB PhysicsWorld2D::Impl::pieceBox(const ShapePlan::Piece& piece) const {
         Vec2 lo, hi;
         float radius;
         p.collider->localBounds(lo, hi, radius);
-        const Transform& t = p.collider->gameObject().transform();
-        Vec3 sc = t.lossyScale();
+        // Where the collider's axes and origin land, and its scale, in one walk up its chain.
+        Vec3 ex{1, 0, 0}, ey{0, 1, 0}, o, sc{1, 1, 1};
+        for (const Transform* t = &p.collider->gameObject().transform(); t; t = t->parent()) {
+            Quat r = t->localRotation();
+            Vec3 s = t->localScale();
+            ex = r.rotate(s.scaled(ex));
+            ey = r.rotate(s.scaled(ey));
+            o = t->localPosition() + r.rotate(s.scaled(o));
+            sc = sc.scaled(s);
+        }
+        auto at = [&](Vec2 v) { return toM((o + ex * v.x + ey * v.y).xy()); };
         b2AABB box;
-        box.lowerBound = box.upperBound = toM(t.transformPoint(Vec3(lo)).xy());
+        box.lowerBound = box.upperBound = at(lo);
         for (Vec2 corner : {Vec2{hi.x, lo.y}, Vec2{lo.x, hi.y}, hi}) {
-            b2Vec2 v = toM(t.transformPoint(Vec3(corner)).xy());
+            b2Vec2 v = at(corner);
             box.lowerBound = b2Min(box.lowerBound, v);
             box.upperBound = b2Max(box.upperBound, v);
         }
@@ -258,7 +267,7 @@ void PhysicsWorld2D::Impl::dropPlansOf(const Rigidbody2D& rb) {
         Collider2D& c = *queue[i].plan->collider;
         dropPlan(c);
         c.native_.dirty = true;  // built again when its body is back
-        collidersDirty = true;
+        list(c);
     }
 }
 

@@ -177,14 +177,25 @@ void PhysicsWorld2D::Impl::addCollider(Collider2D& c) {
     c.native_.index = colliders.size();
     c.native_.dirty = true;
     colliders.push_back(&c);
-    collidersDirty = groupsDirty = true;
+    join(c);
+    list(c);
 }
 
 void PhysicsWorld2D::Impl::removeCollider(Collider2D& c) {
     destroyColliderNative(c, true);
+    unlist(c);
+    leave(c);
+    size_t i = c.native_.index;
     swapRemove(colliders, c);
+    // The last collider took its place: it moves up among its group's members.
+    if (i < colliders.size()) {
+        Collider2D& moved = *colliders[i];
+        const GameObject* root = moved.native_.root;
+        leave(moved);
+        join(moved);
+        if (moved.native_.root != root) groupOf(moved.native_.root)->seen = ~0ull;
+    }
     c.native_ = {};
-    groupsDirty = true;
 }
 
 void PhysicsWorld2D::Impl::addJoint(Joint2D& j) {
@@ -480,20 +491,96 @@ void PhysicsWorld2D::Impl::restampBodies() {
 
 // --- sync and step
 
-void PhysicsWorld2D::Impl::regroup() {
-    groupsDirty = false;
-    hierarchySeen = Transform::hierarchyChanges();
-    groups.clear();
-    // Groups in order of first appearance, members in registration order, so fixtures
-    // are always built in the same order (replays depend on it).
-    std::unordered_map<const GameObject*, size_t> index;
-    for (auto* c : colliders) {
-        const GameObject* root = &c->gameObject();
-        while (root->parent()) root = root->parent();
-        auto [it, fresh] = index.try_emplace(root, groups.size());
-        if (fresh) groups.push_back({root, ~0ull, {}});
-        groups[it->second].members.push_back(c);
+void PhysicsWorld2D::Impl::list(Collider2D& c) {
+    if (c.native_.listed || !c.native_.world) return;
+    c.native_.listed = true;
+    listed.push_back(&c);
+}
+
+void PhysicsWorld2D::Impl::unlist(Collider2D& c) {
+    if (!c.native_.listed) return;
+    c.native_.listed = false;
+    listed.erase(std::find(listed.begin(), listed.end(), &c));
+}
+
+PhysicsWorld2D::Impl::ColliderGroup* PhysicsWorld2D::Impl::groupOf(const GameObject* root) {
+    for (auto& g : groups)
+        if (g.root == root) return &g;
+    return nullptr;
+}
+
+namespace {
+const GameObject* rootOf(const Collider2D& c) {
+    const GameObject* root = &c.gameObject();
+    while (root->parent()) root = root->parent();
+    return root;
+}
+bool byIndex(const Collider2D* a, const Collider2D* b) { return a->native_.index < b->native_.index; }
+}  // namespace
+
+// Into the group of its root as it is now, in index order.
+void PhysicsWorld2D::Impl::join(Collider2D& c) {
+    c.native_.root = rootOf(c);
+    ColliderGroup* g = groupOf(c.native_.root);
+    if (!g) {
+        groups.push_back({c.native_.root, ~0ull, {}});
+        g = &groups.back();
+        if (groups.size() > 1 && byIndex(&c, groups[groups.size() - 2].members.front())) groupOrderDirty = true;
     }
+    auto& m = g->members;
+    if (m.empty() || byIndex(m.back(), &c)) {
+        m.push_back(&c);
+    } else {
+        m.insert(std::upper_bound(m.begin(), m.end(), &c, byIndex), &c);
+        if (m.front() == &c) groupOrderDirty = true;
+    }
+}
+
+// Out of the group it was put in; a group left empty goes.
+void PhysicsWorld2D::Impl::leave(Collider2D& c) {
+    ColliderGroup* g = groupOf(c.native_.root);
+    if (!g) return;
+    auto& m = g->members;
+    auto it = std::lower_bound(m.begin(), m.end(), &c, byIndex);
+    if (it == m.end() || *it != &c) it = std::find(m.begin(), m.end(), &c);
+    if (it == m.end()) return;
+    if (it == m.begin()) groupOrderDirty = true;
+    m.erase(it);
+    if (m.empty()) groups.erase(groups.begin() + (g - groups.data()));
+}
+
+// After re-parentings: colliders whose root is no longer their group's move to their new
+// root's group, and only the groups that lost or gained some are looked at afresh.
+void PhysicsWorld2D::Impl::rehome() {
+    hierarchySeen = Transform::hierarchyChanges();
+    moving.clear();
+    for (auto& g : groups) {
+        size_t before = g.members.size();
+        std::erase_if(g.members, [&](Collider2D* c) {
+            if (rootOf(*c) == g.root) return false;
+            moving.push_back(c);
+            return true;
+        });
+        if (g.members.size() != before) {
+            g.seen = ~0ull;
+            groupOrderDirty = true;
+        }
+    }
+    if (moving.empty()) return;
+    std::erase_if(groups, [](const ColliderGroup& g) { return g.members.empty(); });
+    std::sort(moving.begin(), moving.end(), byIndex);
+    for (auto* c : moving) {
+        join(*c);
+        groupOf(c->native_.root)->seen = ~0ull;
+    }
+    groupOrderDirty = true;
+}
+
+void PhysicsWorld2D::Impl::sortGroups() {
+    groupOrderDirty = false;
+    std::sort(groups.begin(), groups.end(), [](const ColliderGroup& a, const ColliderGroup& b) {
+        return byIndex(a.members.front(), b.members.front());
+    });
 }
 
 // `look`: something in the collider's hierarchy was written, so it may have been teleported.
@@ -579,33 +666,57 @@ void PhysicsWorld2D::Impl::sync() {
     }
     if (anyTeleport) orderDirty = true;
 
-    if (groupsDirty || hierarchySeen != Transform::hierarchyChanges()) regroup();
+    if (hierarchySeen != Transform::hierarchyChanges()) rehome();
+    if (groupOrderDirty) sortGroups();
     if (ownersDirty) {
         ownersDirty = false;
-        collidersDirty = true;
         // The roots are only compared: one may be gone by now.
         for (auto& g : groups)
             if (std::find(ownerRoots.begin(), ownerRoots.end(), g.root) != ownerRoots.end())
                 for (auto* c : g.members)
-                    if (resolveOwner(*c) != c->native_.owner) c->native_.dirty = true;
+                    if (resolveOwner(*c) != c->native_.owner) {
+                        c->native_.dirty = true;
+                        list(*c);
+                    }
         ownerRoots.clear();
     }
 
     bool layersChanged = LayerValue::changes() != layersSeen;
     layersSeen = LayerValue::changes();
-    if (moved || collidersDirty || layersChanged) {
-        for (auto& g : groups) {
+    if (moved || !listed.empty() || layersChanged) {
+        // The listed colliders in group order, so they are built as a walk of every group would.
+        looks.clear();
+        if (!listed.empty()) {
+            for (auto* c : listed) {
+                c->native_.listed = false;
+                size_t gi = size_t(groupOf(c->native_.root) - groups.data());
+                looks.push_back({gi, c->native_.index, c});
+            }
+            listed.clear();
+            std::sort(looks.begin(), looks.end(), [](const Look& a, const Look& b) {
+                return a.group != b.group ? a.group < b.group : a.index < b.index;
+            });
+        }
+        size_t next = 0;
+        for (size_t gi = 0; gi < groups.size(); ++gi) {
+            auto& g = groups[gi];
             uint64_t v = g.root->transform().treeVersion();
             bool changed = moved && v != g.seen;
-            if (!changed && !collidersDirty) {
-                if (layersChanged)
-                    for (auto* c : g.members) checkCollider(*c, false);
-                continue;
-            }
+            size_t first = next;
+            while (next < looks.size() && looks[next].group == gi) ++next;
             if (moved) g.seen = v;
-            for (auto* c : g.members) checkCollider(*c, changed);
+            if (changed || layersChanged) {
+                for (auto* c : g.members) checkCollider(*c, changed);
+            } else {
+                for (size_t k = first; k < next; ++k) checkCollider(*looks[k].collider, false);
+            }
         }
-        collidersDirty = false;
+        // Fixtures freed by a rebuild listed their collider again, already built by now.
+        std::erase_if(listed, [](Collider2D* c) {
+            if (c->native_.dirty) return false;
+            c->native_.listed = false;
+            return true;
+        });
     }
 
     for (auto* rb : bodies) {
@@ -787,7 +898,7 @@ void PhysicsWorld2D::Impl::SayGoodbye(b2Fixture* fixture) {
         auto& fx = c->native_.fixtures;
         fx.erase(std::remove(fx.begin(), fx.end(), static_cast<void*>(fixture)), fx.end());
         c->native_.dirty = true;
-        collidersDirty = true;
+        list(*c);
     }
 }
 

@@ -5,25 +5,14 @@
 namespace kes::test {
 namespace {
 
-class HierarchyWatchTest : public PhysicsTest {
+class HierarchyWatchTest : public MovingCameraTest {
 protected:
-    void stepsWithCamera(int n) {
-        for (int i = 0; i < n; ++i) {
-            camera.transform().setPosition({float(i), 0, -10});
-            engine.frame(0.02f);
-        }
-    }
     /// A tile-like root holding a static trigger coin one level down.
     GameObject& tileWithCoin(Vec2 coinAt, std::string name) {
         auto& tile = engine.createObject(name);
-        auto& coin = engine.createObject(name + "-coin", &tile);
-        coin.transform().setPosition({coinAt.x, coinAt.y, 0});
-        auto& c = coin.addComponent<CircleCollider2D>();
-        c.setRadius(1);
-        c.setTrigger(true);
+        coin(name + "-coin", &tile, coinAt);
         return tile;
     }
-    GameObject& camera = engine.createObject("camera");
 };
 
 TEST_F(HierarchyWatchTest, StaticCollidersFollowWritesAnywhereInTheirHierarchy) {

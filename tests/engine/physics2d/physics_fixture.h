@@ -80,4 +80,25 @@ protected:
 
 inline Rigidbody2D& rbOf(GameObject& o) { return *o.getComponent<Rigidbody2D>(); }
 
+/// A camera moves every step, so the world always sees some transform written somewhere.
+class MovingCameraTest : public PhysicsTest {
+protected:
+    void stepsWithCamera(int n) {
+        for (int i = 0; i < n; ++i) {
+            camera.transform().setPosition({float(i), 0, -10});
+            engine.frame(0.02f);
+        }
+    }
+    /// A static trigger coin of radius 1 at `at` (world), under `parent`.
+    GameObject& coin(std::string name, GameObject* parent, Vec2 at) {
+        auto& o = engine.createObject(std::move(name), parent);
+        o.transform().setPosition({at.x, at.y, 0});
+        auto& c = o.addComponent<CircleCollider2D>();
+        c.setRadius(1);
+        c.setTrigger(true);
+        return o;
+    }
+    GameObject& camera = engine.createObject("camera");
+};
+
 }  // namespace kes::test
