@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -233,5 +234,35 @@ void BM_Physics2D_LayerOverBox2D(benchmark::State& state) {
     bench::reportInTurn(state, "layer", layerSeconds, "box2d", directSeconds);
 }
 BENCHMARK(BM_Physics2D_LayerOverBox2D)->Arg(0)->Arg(1);
+
+// The sync of the step a tile's colliders come in: a ground edge and 26 coins, shown again
+// ahead of the car (so they wait) in a world of about 250 colliders. Only they should cost.
+void BM_Physics2D_SyncTileComing(benchmark::State& state) {
+    LayerWorld w(true);
+    auto& tile = w.engine.createObject("new tile");
+    tile.layer = kGroundLayer;
+    tile.addComponent<EdgeCollider2D>().setPoints(tileOutline(kTiles + 2));
+    for (int p = 0; p < 26; ++p) {
+        float x = (kTiles + 2) * kTileLength + 20 + p * 38.0f;
+        auto& coin = w.engine.createObject("coin", &tile);
+        coin.transform().setPosition({x, groundY(x) + 5, 0});
+        auto& c = coin.addComponent<CircleCollider2D>();
+        c.setRadius(3);
+        c.setTrigger(true);
+    }
+    tile.setActive(false);
+    w.step();
+    for (auto _ : state) {
+        tile.setActive(true);
+        w.camera->transform().setPosition(Vec3(w.body->position() + Vec2{40, 10}, -3));
+        auto t0 = std::chrono::steady_clock::now();
+        w.world->sync();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        w.step();
+        tile.setActive(false);
+        w.step();
+    }
+}
+BENCHMARK(BM_Physics2D_SyncTileComing)->UseManualTime();
 
 }  // namespace

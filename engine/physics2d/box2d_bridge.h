@@ -182,6 +182,18 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     // frame anyway, and a world set up in one go steps exactly as it always has.
     bool stepped = false;
     b2DynamicTree waitingTree;
+    // Sketches wait in a flat list instead: a tile brings a few dozen at once, and most are
+    // worked out within a second, so tree inserts would cost more than the scans they save.
+    // A sketch piece's `proxy` is its place here; its box is fattened as the tree's are.
+    struct Sketch {
+        ShapePlan::Piece* piece = nullptr;
+        b2AABB box;
+    };
+    std::vector<Sketch> sketches;
+    void unwait(ShapePlan::Piece& piece);
+    const b2AABB& waitingBox(const ShapePlan::Piece& piece) const;
+    void findIn(const b2AABB& box);
+    void findAlong(const b2RayCastInput& in);
     std::vector<std::unique_ptr<ShapePlan>> plans;  // every plan made, reused
     std::vector<ShapePlan*> freePlans;
     struct Waiting {
@@ -212,7 +224,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     ShapePlan& newPlan(Collider2D& c, Rigidbody2D* owner);
     void releasePlan(ShapePlan& p);
     void dropPlan(Collider2D& c);
-    void wait(ShapePlan& p);
+    void wait(ShapePlan& p, const b2AABB* sketchBox = nullptr);  // a sketch's box when already worked out
     bool sketch(ShapePlan& p);
     void outline(ShapePlan& p);
     void outlineShapes(ShapePlan& p, bool split);

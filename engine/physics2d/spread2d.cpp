@@ -30,20 +30,27 @@ float gapSq(const b2AABB& a, const b2AABB& b) {
     return dx * dx + dy * dy;
 }
 
+// As the waiting tree keeps its boxes, so a sketch is found where a tree would find it.
+b2AABB fattened(b2AABB box) {
+    const b2Vec2 r(b2_aabbExtension, b2_aabbExtension);
+    box.lowerBound -= r;
+    box.upperBound += r;
+    return box;
+}
+
 // Notes the waiting pieces a box or a ray touches.
 struct Finder {
     const b2DynamicTree* tree;
     std::vector<PhysicsWorld2D::Impl::Waiting>* out;
-    void note(int32 id) {
-        auto* piece = static_cast<ShapePlan::Piece*>(tree->GetUserData(id));
+    void note(const ShapePlan::Piece* piece) {
         out->push_back({piece->plan, piece->plan->generation, int(piece - piece->plan->pieces.data()), 0});
     }
     bool QueryCallback(int32 id) {
-        note(id);
+        note(static_cast<const ShapePlan::Piece*>(tree->GetUserData(id)));
         return true;
     }
     float RayCastCallback(const b2RayCastInput& in, int32 id) {
-        note(id);
+        note(static_cast<const ShapePlan::Piece*>(tree->GetUserData(id)));
         return in.maxFraction;  // everything along the ray, not only the nearest box
     }
 };
@@ -137,7 +144,7 @@ bool PhysicsWorld2D::Impl::sketch(ShapePlan& p) {
     }
     p.collider->native_.plan = &p;
     if (!p.owner) ++unbuiltBodies;
-    wait(p);
+    wait(p, &box);
     arrived = true;
     return true;
 }
@@ -145,9 +152,7 @@ bool PhysicsWorld2D::Impl::sketch(ShapePlan& p) {
 void PhysicsWorld2D::Impl::outline(ShapePlan& p) {
     if (!p.sketched()) return;
     Collider2D& c = *p.collider;
-    waitingTree.DestroyProxy(p.pieces[0].proxy);
-    --waitingCount;
-    waitingProxies -= p.pieces[0].proxies;
+    unwait(p.pieces[0]);
     ++p.generation;  // the sketch's queue entries are done with
     p.pieces.clear();
     p.waiting = 0;
@@ -161,10 +166,15 @@ void PhysicsWorld2D::Impl::outline(ShapePlan& p) {
     wait(p);
 }
 
-void PhysicsWorld2D::Impl::wait(ShapePlan& p) {
+void PhysicsWorld2D::Impl::wait(ShapePlan& p, const b2AABB* sketchBox) {
     for (size_t i = 0; i < p.pieces.size(); ++i) {
         ShapePlan::Piece& piece = p.pieces[i];
-        piece.proxy = waitingTree.CreateProxy(pieceBox(piece), &piece);
+        if (piece.kind == ShapePlan::kSketch) {
+            piece.proxy = int(sketches.size());
+            sketches.push_back({&piece, fattened(sketchBox ? *sketchBox : pieceBox(piece))});
+        } else {
+            piece.proxy = waitingTree.CreateProxy(pieceBox(piece), &piece);
+        }
         queue.push_back({&p, p.generation, int(i), 0});
         ++p.waiting;
         ++waitingCount;
@@ -173,15 +183,55 @@ void PhysicsWorld2D::Impl::wait(ShapePlan& p) {
     queueDirty = true;
 }
 
+void PhysicsWorld2D::Impl::unwait(ShapePlan::Piece& piece) {
+    if (piece.kind == ShapePlan::kSketch) {
+        size_t slot = size_t(piece.proxy);
+        sketches[slot] = sketches.back();
+        sketches[slot].piece->proxy = int(slot);
+        sketches.pop_back();
+    } else {
+        waitingTree.DestroyProxy(piece.proxy);
+    }
+    piece.proxy = -1;
+    --waitingCount;
+    waitingProxies -= piece.proxies;
+}
+
+const b2AABB& PhysicsWorld2D::Impl::waitingBox(const ShapePlan::Piece& piece) const {
+    return piece.kind == ShapePlan::kSketch ? sketches[size_t(piece.proxy)].box : waitingTree.GetFatAABB(piece.proxy);
+}
+
+void PhysicsWorld2D::Impl::findIn(const b2AABB& box) {
+    Finder cb{&waitingTree, &found};
+    waitingTree.Query(&cb, box);
+    for (const Sketch& s : sketches)
+        if (b2TestOverlap(s.box, box)) cb.note(s.piece);
+}
+
+void PhysicsWorld2D::Impl::findAlong(const b2RayCastInput& in) {
+    Finder cb{&waitingTree, &found};
+    waitingTree.RayCast(&cb, in);
+    if (sketches.empty()) return;
+    // The tree's own test: the segment's box, then the segment's line as a separating axis.
+    b2Vec2 r = in.p2 - in.p1;
+    r.Normalize();
+    b2Vec2 v = b2Cross(1.0f, r), absV = b2Abs(v);
+    b2Vec2 t = in.p1 + in.maxFraction * (in.p2 - in.p1);
+    b2AABB seg;
+    seg.lowerBound = b2Min(in.p1, t);
+    seg.upperBound = b2Max(in.p1, t);
+    for (const Sketch& s : sketches) {
+        if (!b2TestOverlap(s.box, seg)) continue;
+        if (std::fabs(b2Dot(v, in.p1 - s.box.GetCenter())) - b2Dot(absV, s.box.GetExtents()) > 0) continue;
+        cb.note(s.piece);
+    }
+}
+
 void PhysicsWorld2D::Impl::dropPlan(Collider2D& c) {
     auto* p = static_cast<ShapePlan*>(c.native_.plan);
     if (!p) return;
     for (auto& piece : p->pieces) {
-        if (piece.proxy < 0) continue;
-        waitingTree.DestroyProxy(piece.proxy);
-        piece.proxy = -1;
-        --waitingCount;
-        waitingProxies -= piece.proxies;
+        if (piece.proxy >= 0) unwait(piece);
     }
     if (!p->owner && !c.native_.ownBody) --unbuiltBodies;
     c.native_.plan = nullptr;
@@ -223,10 +273,7 @@ void PhysicsWorld2D::Impl::makePiece(ShapePlan::Piece& piece) {
     }
     n.fixtures.push_back(body->CreateFixture(&fd));
     if (piece.proxy >= 0) {
-        waitingTree.DestroyProxy(piece.proxy);
-        piece.proxy = -1;
-        --waitingCount;
-        waitingProxies -= piece.proxies;
+        unwait(piece);
         if (--p.waiting == 0) {
             n.plan = nullptr;
             releasePlan(p);
@@ -249,8 +296,12 @@ void PhysicsWorld2D::Impl::buildPlan(Collider2D& c) {
 void PhysicsWorld2D::Impl::movePlan(ShapePlan& p) {
     for (auto& piece : p.pieces) {
         if (piece.proxy < 0) continue;
-        waitingTree.DestroyProxy(piece.proxy);
-        piece.proxy = waitingTree.CreateProxy(pieceBox(piece), &piece);
+        if (piece.kind == ShapePlan::kSketch) {
+            sketches[size_t(piece.proxy)].box = fattened(pieceBox(piece));
+        } else {
+            waitingTree.DestroyProxy(piece.proxy);
+            piece.proxy = waitingTree.CreateProxy(pieceBox(piece), &piece);
+        }
     }
     queueDirty = true;
 }
@@ -294,19 +345,17 @@ bool PhysicsWorld2D::Impl::buildFound() {
 
 void PhysicsWorld2D::Impl::buildWaitingIn(const b2AABB& box) {
     if (waitingCount == 0 || world.IsLocked()) return;
-    Finder cb{&waitingTree, &found};
-    do waitingTree.Query(&cb, box);
+    do findIn(box);
     while (buildFound());
 }
 
 void PhysicsWorld2D::Impl::buildWaitingAlong(b2Vec2 a, b2Vec2 b) {
     if (waitingCount == 0 || world.IsLocked()) return;
-    Finder cb{&waitingTree, &found};
     b2RayCastInput in;
     in.p1 = a;
     in.p2 = b;
     in.maxFraction = 1;
-    do waitingTree.RayCast(&cb, in);
+    do findAlong(in);
     while (buildFound());
 }
 
@@ -343,7 +392,7 @@ void PhysicsWorld2D::Impl::sortQueue() {
     for (size_t i = queueHead; i < queue.size(); ++i) {
         Waiting w = queue[i];
         if (!live(w)) continue;
-        b2AABB box = waitingTree.GetFatAABB(w.plan->pieces[size_t(w.piece)].proxy);
+        const b2AABB& box = waitingBox(w.plan->pieces[size_t(w.piece)]);
         w.key = reach.empty() ? 0.0f : std::numeric_limits<float>::max();
         for (const b2AABB& r : reach) w.key = std::min(w.key, gapSq(box, r));
         queue[out++] = w;
@@ -361,9 +410,8 @@ void PhysicsWorld2D::Impl::settle() {
     if (waitingCount > 0) {
         // First what a moving body could touch in this step or soon after: it must be there.
         gatherReach();
-        Finder cb{&waitingTree, &found};
         do
-            for (const b2AABB& r : reach) waitingTree.Query(&cb, r);
+            for (const b2AABB& r : reach) findIn(r);
         while (buildFound());
         // Then a few more, nearest first; not in the step that took in new ones, which did enough.
         if (waitingCount > 0 && !arrived) {

@@ -209,6 +209,27 @@ TEST_F(WaitingTest, AQueryBuildsOnlyWhatItTouches) {
     EXPECT_EQ(world().waitingPieces(), 38);  // both sides of the edge, twenty pieces each, less the two it met
 }
 
+// Sketches wait in a list a removal reorders: each must still be found where its object is now.
+TEST_F(WaitingTest, SketchesAreFoundWhereTheyAreAfterOthersGoOrMove) {
+    std::vector<GameObject*> w;
+    for (int i = 0; i < 4; ++i) w.push_back(&wall({100.0f * float(i + 1), 0}, {4, 4}, "w" + std::to_string(i)));
+    world().sync();
+    ASSERT_EQ(world().waitingPieces(), 4);
+    w[1]->getComponent<BoxCollider2D>()->setEnabled(false);
+    w[2]->transform().setPosition({600, 0, 0});
+    world().sync();
+    EXPECT_EQ(world().waitingPieces(), 3);
+    EXPECT_EQ(Physics2D::overlapPoint({200, 0}), nullptr) << "the removed one";
+    EXPECT_EQ(Physics2D::overlapPoint({300, 0}), nullptr) << "where the moved one was";
+    EXPECT_EQ(world().waitingPieces(), 3) << "nothing built where nothing waits";
+    EXPECT_EQ(Physics2D::overlapPoint({600, 0}), w[2]->getComponent<Collider2D>());
+    EXPECT_EQ(Physics2D::overlapPoint({400, 0}), w[3]->getComponent<Collider2D>());
+    RaycastHit2D hit = Physics2D::raycast({0, 1}, {1, 0}, 1000);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.collider, w[0]->getComponent<Collider2D>());
+    EXPECT_EQ(world().waitingPieces(), 0);
+}
+
 TEST_F(WaitingTest, AFastBodyHeadingForWaitingGroundMeetsIt) {
     // Below, out of the bullet's reach but nearer than the wall: the budget is busy with it.
     std::vector<Vec2> pts;
