@@ -140,6 +140,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     // order, and replays depend on it).
     std::vector<ColliderGroup> groups;
     bool groupOrderDirty = false;
+    size_t groupHints[2] = {0, 0};  // places in `groups` last found by groupOf; checked before use
     uint64_t hierarchySeen = 0;
     // Colliders to look at in the next sync (new, marked dirty, their owner changed), so a
     // sync after a tile looks at the tile's colliders only.

@@ -503,9 +503,16 @@ void PhysicsWorld2D::Impl::unlist(Collider2D& c) {
     listed.erase(std::find(listed.begin(), listed.end(), &c));
 }
 
+// A tile's colliders come and go together, so the last two groups asked for answer most.
 PhysicsWorld2D::Impl::ColliderGroup* PhysicsWorld2D::Impl::groupOf(const GameObject* root) {
-    for (auto& g : groups)
-        if (g.root == root) return &g;
+    for (size_t h : groupHints)
+        if (h < groups.size() && groups[h].root == root) return &groups[h];
+    for (size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].root == root) {
+            groupHints[1] = groupHints[0];
+            groupHints[0] = i;
+            return &groups[i];
+        }
     return nullptr;
 }
 
