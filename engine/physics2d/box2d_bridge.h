@@ -262,6 +262,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener, b2ContactFilter, b2DestructionL
     void removeJoint(Joint2D& j);
 
     void sync();
+    bool syncOwed() const;
     void step(float dt);
     void interpolate(float alpha);
     void deliver();

@@ -632,8 +632,19 @@ void PhysicsWorld2D::Impl::checkCollider(Collider2D& c, bool look) {
     }
 }
 
+// Everything sync reads; a query after a query with nothing written between finds nothing to do.
+bool PhysicsWorld2D::Impl::syncOwed() const {
+    if (settings().generation != settingsSeen || Transform::writeCount() != writesSeen ||
+        Transform::hierarchyChanges() != hierarchySeen || LayerValue::changes() != layersSeen)
+        return true;
+    if (groupOrderDirty || !listed.empty() || ownersDirty || jointsDirty || orderDirty) return true;
+    for (const auto* rb : bodies)
+        if (!rb->native_.body || rb->native_.typePending || rb->native_.massDirty) return true;
+    return false;
+}
+
 void PhysicsWorld2D::Impl::sync() {
-    if (world.IsLocked()) return;
+    if (world.IsLocked() || !syncOwed()) return;
     Settings& s = settings();
     if (s.generation != settingsSeen) {
         settingsSeen = s.generation;
