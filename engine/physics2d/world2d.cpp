@@ -994,35 +994,83 @@ struct RayCallback : b2RayCastCallback {
     }
 };
 
+// The tree walked as b2World::RayCast walks it, the shapes tested on the whole segment,
+// but the walk starts with only its first few metres in view: most casts hit the ground
+// right below, and an endless one would otherwise open most of the tree before the first
+// hit shrinks it. A hit in the short view is the nearest of the whole segment (each
+// shape's fraction does not depend on the view), so only a miss looks again at full length.
+void castRay(const b2World& world, RayCallback& cb, b2Vec2 p1, b2Vec2 p2) {
+    constexpr float kFirstLook = 6.0f;  // metres
+    struct Walk {
+        const b2BroadPhase* tree;
+        RayCallback* cb;
+        float RayCastCallback(const b2RayCastInput& input, int32 id) {
+            auto* proxy = static_cast<b2FixtureProxy*>(tree->GetUserData(id));
+            b2RayCastOutput o;
+            if (!proxy->fixture->RayCast(&o, input, proxy->childIndex)) return input.maxFraction;
+            b2Vec2 point = (1.0f - o.fraction) * input.p1 + o.fraction * input.p2;
+            return cb->ReportFixture(proxy->fixture, point, o.normal, o.fraction);
+        }
+    };
+    const b2BroadPhase& tree = world.GetContactManager().m_broadPhase;
+    const float first = kFirstLook / (p2 - p1).Length();
+    if (first < 0.5f) {
+        Walk walk{&tree, &cb};
+        b2RayCastInput input{p1, p2, first};
+        tree.RayCast(&walk, input);
+        // Near the edge of the view a shape's own rounding of its cut-off could decide: look again.
+        if (cb.best && cb.fraction < first * 0.99f) return;
+        cb.best = nullptr;
+        cb.fraction = 1;
+    }
+    world.RayCast(&cb, p1, p2);
+}
+
 bool acceptable(const b2Fixture* f, uint32_t mask) {
     Collider2D* c = colliderOf(f);
     return c && ((mask >> (c->layer() & 31)) & 1u) && (!f->IsSensor() || settings().hitTriggers);
 }
 
 // Fills `out` (cleared first). The lists in between are kept per thread, so a
-// query every frame (the wheels' ground checks) allocates nothing.
+// query every frame (the wheels' ground checks) allocates nothing. `test(f, child)`
+// is asked about the children the broad phase named near the box; a child it did
+// not name cannot touch the box, since its tree box holds its own.
 template <class Test>
 void queryArea(b2World& world, const b2AABB& box, uint32_t mask, bool firstOnly, std::vector<Collider2D*>& out,
                Test&& test) {
-    struct Cb : b2QueryCallback {
-        std::vector<b2Fixture*>* found;
-        bool ReportFixture(b2Fixture* f) override {
-            found->push_back(f);
+    struct Near {
+        b2Fixture* fixture;
+        int32 child;
+    };
+    struct Cb {
+        const b2BroadPhase* tree;
+        std::vector<Near>* found;
+        bool QueryCallback(int32 id) {
+            auto* proxy = static_cast<b2FixtureProxy*>(tree->GetUserData(id));
+            found->push_back({proxy->fixture, proxy->childIndex});
             return true;
         }
     } cb;
-    thread_local std::vector<b2Fixture*> found, refused;
+    thread_local std::vector<Near> found;
+    thread_local std::vector<b2Fixture*> refused;
     found.clear();
     refused.clear();
+    const b2BroadPhase& tree = world.GetContactManager().m_broadPhase;
+    cb.tree = &tree;
     cb.found = &found;
-    world.QueryAABB(&cb, box);
+    tree.Query(&cb, box);
     out.clear();
-    // A chain is reported once per segment near the box: each fixture is tested once.
-    for (b2Fixture* f : found) {
+    // A fixture is judged at its first mention, on all its children that were named, so
+    // the colliders come in the order they always have.
+    for (size_t i = 0; i < found.size(); ++i) {
+        b2Fixture* f = found[i].fixture;
         if (!acceptable(f, mask) || std::find(refused.begin(), refused.end(), f) != refused.end()) continue;
         Collider2D* c = colliderOf(f);
         if (std::find(out.begin(), out.end(), c) != out.end()) continue;
-        if (test(f)) {
+        bool hit = false;
+        for (size_t k = i; k < found.size() && !hit; ++k)
+            if (found[k].fixture == f) hit = test(f, found[k].child);
+        if (hit) {
             out.push_back(c);
             if (firstOnly) break;
         } else {
@@ -1044,15 +1092,12 @@ void circleQuery(PhysicsWorld2D::Impl& impl, Vec2 point, float radius, uint32_t 
     b2AABB box;
     circle.ComputeAABB(&box, xf, 0);
     impl.buildWaitingIn(box);
-    queryArea(impl.world, box, mask, firstOnly, out, [&](b2Fixture* f) {
+    queryArea(impl.world, box, mask, firstOnly, out, [&](b2Fixture* f, int32 child) {
         const b2Shape* s = f->GetShape();
         const b2Transform& bx = f->GetBody()->GetTransform();
-        for (int32 i = 0; i < s->GetChildCount(); ++i) {
-            b2AABB cb;
-            s->ComputeAABB(&cb, bx, i);
-            if (b2TestOverlap(cb, box) && b2TestOverlap(&circle, 0, s, i, xf, bx)) return true;
-        }
-        return false;
+        b2AABB cb;
+        s->ComputeAABB(&cb, bx, child);
+        return b2TestOverlap(cb, box) && b2TestOverlap(&circle, 0, s, child, xf, bx);
     });
 }
 
@@ -1073,7 +1118,7 @@ RaycastHit2D PhysicsWorld2D::raycast(Vec2 origin, Vec2 direction, float distance
     b2Vec2 p1 = toM(origin), p2 = toM(origin + dir * distance);
     if ((p2 - p1).LengthSquared() <= 0) return {};
     impl_->buildWaitingAlong(p1, p2);
-    impl_->world.RayCast(&cb, p1, p2);
+    castRay(impl_->world, cb, p1, p2);
     if (!cb.best) return {};
     RaycastHit2D hit;
     hit.collider = colliderOf(cb.best);
@@ -1118,7 +1163,7 @@ Collider2D* PhysicsWorld2D::overlapPoint(Vec2 point, uint32_t mask) {
     box.upperBound = p + b2Vec2(1e-4f, 1e-4f);
     impl_->buildWaitingIn(box);
     thread_local std::vector<Collider2D*> r;
-    queryArea(impl_->world, box, mask, true, r, [&](b2Fixture* f) { return f->TestPoint(p); });
+    queryArea(impl_->world, box, mask, true, r, [&](b2Fixture* f, int32) { return f->TestPoint(p); });
     return r.empty() ? nullptr : r[0];
 }
 
