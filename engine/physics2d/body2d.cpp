@@ -41,9 +41,32 @@ void Rigidbody2D::dumpState(nlohmann::json& j) const {
 // Box2D derives mass from density; the game sets it directly, so the shapes
 // only give the centre and the inertia per kilogram.
 void Rigidbody2D::applyMass() {
+    const bool dirty = native_.massDirty;
     native_.massDirty = false;
+    auto& seen = native_.massSeen;
     b2Body* b = bodyOf(*this);
-    if (!b || b->GetType() != b2_dynamicBody) return;
+    if (!b || b->GetType() != b2_dynamicBody) {
+        seen.known = false;
+        return;
+    }
+    // Nothing it depends on changed (the vehicle sets its mass every frame): the figures are
+    // the same, but the centre is still placed anew from the transform, as ResetMassData and
+    // SetMassData place it, since the state after each differs from the one before by rounding.
+    if (!dirty && seen.known && !b->GetWorld()->IsLocked() && seen.mass == mass_ && seen.custom == customCenter_ &&
+        (!customCenter_ || seen.center == center_) && seen.fixedRotation == b->IsFixedRotation() &&
+        seen.fixtures == b->GetFixtureList()) {
+        b2MassData shapes;
+        shapes.mass = 1;
+        shapes.center = {seen.shapeCenter[0], seen.shapeCenter[1]};
+        shapes.I = 0;
+        b->SetMassData(&shapes);
+        b2MassData md;
+        md.mass = seen.set[0];
+        md.center = {seen.set[1], seen.set[2]};
+        md.I = seen.set[3];
+        b->SetMassData(&md);
+        return;
+    }
     b->ResetMassData();
     b2MassData md;
     b->GetMassData(&md);
@@ -63,6 +86,8 @@ void Rigidbody2D::applyMass() {
     md.center = center;
     md.I = ic + m * b2Dot(center, center);
     b->SetMassData(&md);
+    seen = {true, mass_, customCenter_, b->IsFixedRotation(), center_, b->GetFixtureList(), {c0.x, c0.y},
+            {md.mass, md.center.x, md.center.y, md.I}};
 }
 
 void Rigidbody2D::setBodyType(BodyType2D t) {

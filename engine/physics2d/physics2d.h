@@ -323,6 +323,16 @@ public:
         bool massDirty = false;
         bool teleported = false;
         int depth = 0;
+        // What the last full mass set-up worked out, kept while its inputs stay the same.
+        struct MassSeen {
+            bool known = false;
+            float mass = 0;
+            bool custom = false, fixedRotation = false;
+            Vec2 center;
+            const void* fixtures = nullptr;  // the body's first b2Fixture
+            float shapeCenter[2] = {0, 0};  // Box2D's own centre of the shapes, metres
+            float set[4] = {0, 0, 0, 0};  // the b2MassData handed over: mass, centre x, y, inertia
+        } massSeen;
     } native_;
 
 private:

@@ -2,6 +2,8 @@
 // transforms, constraints and non-finite input.
 #include "physics_fixture.h"
 
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 namespace kes::test {
@@ -294,6 +296,50 @@ TEST_F(BodyTest, BodyWhoseStateOverflowsIsFrozenAndReported) {
     steps(5);
     EXPECT_FALSE(rb.faulted());
     EXPECT_TRUE(rb.position().finite());
+}
+
+// The vehicle sets its mass every frame at the same value: whatever the layer skips then, the
+// body must move to the bit as one whose mass is worked out in full every time.
+TEST_F(BodyTest, SettingAnUnchangedMassEveryFrameStepsAsAFullMassSetUp) {
+    Physics2D::setLayerCollision(0, 0, false);  // twins in one place, never touching
+    auto twin = [&](const char* name) -> Rigidbody2D& {
+        auto& o = engine.createObject(name);
+        o.transform().setPosition({3, 40, 0});
+        o.addComponent<BoxCollider2D>().setSize({6, 2});
+        auto& c = o.addComponent<CircleCollider2D>();
+        c.setOffset({2, 1});
+        c.setRadius(1.5f);
+        auto& rb = o.addComponent<Rigidbody2D>();
+        rb.setAngularVelocity(200);
+        rb.setVelocity({30, 50});
+        return rb;
+    };
+    Rigidbody2D& quick = twin("quick");
+    Rigidbody2D& full = twin("full");
+    float mass = 2;
+    for (int frame = 0; frame < 200; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        for (Rigidbody2D* rb : {&quick, &full}) {
+            if (frame == 40) rb->getComponent<CircleCollider2D>()->setRadius(2.5f);  // resized in place
+            if (frame == 70) rb->setCenterOfMass({1, 0.5f});
+            if (frame == 100) rb->setFreezeRotation(true);
+            if (frame == 120) rb->setFreezeRotation(false);
+            if (frame == 140) rb->resetCenterOfMass();
+            if (frame == 160) rb->getComponent<BoxCollider2D>()->setSize({4, 4});  // rebuilt
+            if (rb == &full) rb->native_.massDirty = true;
+            rb->setMass(frame == 180 ? 3 : mass);
+        }
+        if (frame == 180) mass = 3;
+        steps(1);
+        Vec2 p[2] = {quick.position(), full.position()}, v[2] = {quick.velocity(), full.velocity()};
+        float a[2] = {quick.rotation(), full.rotation()}, w[2] = {quick.angularVelocity(), full.angularVelocity()};
+        ASSERT_EQ(std::memcmp(&p[0], &p[1], sizeof p[0]), 0);
+        ASSERT_EQ(std::memcmp(&v[0], &v[1], sizeof v[0]), 0);
+        ASSERT_EQ(std::memcmp(&a[0], &a[1], sizeof a[0]), 0);
+        ASSERT_EQ(std::memcmp(&w[0], &w[1], sizeof w[0]), 0);
+        Vec2 c[2] = {quick.worldCenterOfMass(), full.worldCenterOfMass()};
+        ASSERT_EQ(std::memcmp(&c[0], &c[1], sizeof c[0]), 0);
+    }
 }
 
 }  // namespace
