@@ -10,6 +10,7 @@
 #include "gameflow/GameManager.h"
 #include "records/RecordBook.h"
 #include "records/RunRecorder.h"
+#include "runstate/RunState.h"
 
 namespace kestrava {
 
@@ -23,8 +24,7 @@ void Ghost::hide() {
 
 void Ghost::lateUpdate() {
     RunRecorder* rec = RunRecorder::Instance();
-    GameManager* gm = GameManager::Instance();
-    GameObject* car = gm ? gm->CurrrentCar.get() : nullptr;
+    GameObject* car = run::currentCar();
     const bool shownBySettings = !kes::engine().hasStore() || records::ghostShown(kes::engine().store());
     if (!rec || !rec->recording || !rec->best || rec->best->samples.empty() || !car || !shownBySettings) {
         hide();

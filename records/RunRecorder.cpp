@@ -8,6 +8,7 @@
 #include "engine/store/settings_store.h"
 #include "gameflow/GameManager.h"
 #include "records/Resimulate.h"
+#include "runstate/RunState.h"
 #include "runstate/keys.h"
 #include "runstate/stored.h"
 #include "vehicle/VehicleSimpleControl.h"
@@ -15,11 +16,6 @@
 namespace kestrava {
 
 namespace {
-
-GameObject* liveCar() {
-    GameManager* gm = GameManager::Instance();
-    return gm ? gm->CurrrentCar.get() : nullptr;
-}
 
 int storedLevel(const std::string& key) {
     return kes::engine().hasStore() ? kestrava::stored::read(kes::engine().store(), key) : 0;
@@ -155,7 +151,7 @@ void RunRecorder::lateUpdate() {
     previous_ = current_;
     previousTime_ = runTime;
     runTime += time.deltaTime;
-    if (GameObject* car = liveCar()) {
+    if (GameObject* car = run::currentCar()) {
         const kes::Vec3 p = car->transform().position();
         current_.x = p.x;
         current_.y = p.y;
