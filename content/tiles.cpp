@@ -510,10 +510,7 @@ kes::BuildSteps tileSteps(kes::Engine& e, const TileDesc& s, const TileGeometry&
 
 kes::GameObject& buildTile(kes::Engine& engine, const TileDesc& desc, const std::string& name) {
     const TileGeometry geo(desc);
-    kes::BuildSteps steps = tileSteps(engine, desc, geo, name);
-    while (steps.step()) {
-    }
-    return *steps.root();
+    return tileSteps(engine, desc, geo, name).finish();
 }
 
 void registerTileTemplates(kes::Engine& engine) {

@@ -55,6 +55,12 @@ public:
         return !h_.done();
     }
     bool done() const { return !h_ || h_.done(); }
+    /// Runs every step left and gives the built tree's root: the builder run at once.
+    GameObject& finish() {
+        while (step()) {
+        }
+        return *root();
+    }
     /// The built tree's root once the last step ran, else nullptr.
     GameObject* root() const { return h_ && h_.done() ? h_.promise().root : nullptr; }
     /// Drops the coroutine (an unfinished build stops where it is).

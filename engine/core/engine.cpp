@@ -429,12 +429,7 @@ void Engine::registerTemplate(const std::string& name, TemplateBuilder builder) 
 }
 
 void Engine::registerTemplate(const std::string& name, StagedTemplateBuilder builder) {
-    templates_[name] = [builder](Engine& e) -> GameObject& {
-        BuildSteps steps = builder(e);
-        while (steps.step()) {
-        }
-        return *steps.root();
-    };
+    templates_[name] = [builder](Engine& e) -> GameObject& { return builder(e).finish(); };
     stagedTemplates_[name] = std::move(builder);
 }
 bool Engine::hasTemplate(std::string_view name) const { return templates_.find(name) != templates_.end(); }
@@ -488,6 +483,10 @@ Engine::ParkedTree* Engine::findParked(uint64_t ticket) const {
     return nullptr;
 }
 
+std::vector<std::unique_ptr<Engine::ParkedTree>>::iterator Engine::parkedSlot(uint64_t ticket) {
+    return std::find_if(parked_.begin(), parked_.end(), [&](const auto& t) { return t->ticket == ticket; });
+}
+
 bool Engine::parkedReady(uint64_t ticket) const {
     const ParkedTree* t = findParked(ticket);
     return t && t->root;
@@ -529,7 +528,7 @@ bool Engine::buildParked(size_t steps) {
 }
 
 GameObject* Engine::unpark(uint64_t ticket, Vec3 position, Quat rotation) {
-    auto it = std::find_if(parked_.begin(), parked_.end(), [&](const auto& t) { return t->ticket == ticket; });
+    auto it = parkedSlot(ticket);
     if (it == parked_.end() || !(*it)->root) return nullptr;
     std::unique_ptr<ParkedTree> tree = std::move(*it);
     parked_.erase(it);
@@ -562,7 +561,7 @@ GameObject* Engine::unpark(uint64_t ticket, Vec3 position, Quat rotation) {
 }
 
 void Engine::dropParked(uint64_t ticket) {
-    auto it = std::find_if(parked_.begin(), parked_.end(), [&](const auto& t) { return t->ticket == ticket; });
+    auto it = parkedSlot(ticket);
     if (it == parked_.end()) return;
     std::unique_ptr<ParkedTree> tree = std::move(*it);
     parked_.erase(it);

@@ -370,6 +370,7 @@ private:
     uint64_t parkedLetIn_ = 0;
     int parkedPause_ = 0;  // frames left without build steps
     ParkedTree* findParked(uint64_t ticket) const;
+    std::vector<std::unique_ptr<ParkedTree>>::iterator parkedSlot(uint64_t ticket);
     bool stepParked(ParkedTree& tree);
     void dropAllParked();
     std::vector<std::pair<std::string, SceneBuilder>> sceneList_;
