@@ -150,11 +150,18 @@ void PhysicsWorld2D::Impl::createBody(Rigidbody2D& rb) {
     orderDirty = jointsDirty = true;
 }
 
+namespace {
+const GameObject* rootOf(const GameObject& o) {
+    const GameObject* root = &o;
+    while (root->parent()) root = root->parent();
+    return root;
+}
+}  // namespace
+
 // Only colliders under this body's root can have gained or lost it as their owner.
 void PhysicsWorld2D::Impl::ownersMoved(const Rigidbody2D& rb) {
     ownersDirty = true;
-    const GameObject* root = &rb.gameObject();
-    while (root->parent()) root = root->parent();
+    const GameObject* root = rootOf(rb.gameObject());
     if (std::find(ownerRoots.begin(), ownerRoots.end(), root) == ownerRoots.end()) ownerRoots.push_back(root);
 }
 
@@ -517,11 +524,7 @@ PhysicsWorld2D::Impl::ColliderGroup* PhysicsWorld2D::Impl::groupOf(const GameObj
 }
 
 namespace {
-const GameObject* rootOf(const Collider2D& c) {
-    const GameObject* root = &c.gameObject();
-    while (root->parent()) root = root->parent();
-    return root;
-}
+const GameObject* rootOf(const Collider2D& c) { return rootOf(c.gameObject()); }
 bool byIndex(const Collider2D* a, const Collider2D* b) { return a->native_.index < b->native_.index; }
 }  // namespace
 
